@@ -49,6 +49,8 @@ inline std::string temp_path(const std::string& name) {
   return std::string(dir && *dir ? dir : "/tmp") + "/kvtest-" + std::to_string(::getpid()) + "-" + name;
 }
 
-inline std::string source_path(const std::string& rel) { return std::string(KV_SOURCE_DIR) + "/" + rel; }
+inline std::string source_path(const std::string& rel) {
+  return std::string(KV_SOURCE_DIR) + "/" + rel;
+}
 
 }  // namespace kvtest

@@ -1,0 +1,120 @@
+// The listing writer, the big-endian field readers and the field printers: every line of the listing is
+// made here and every byte of the measurement file is read here.
+//
+// The listing is a text in four columns:
+//   0              the current offset, "%06lx"
+//   7 + 2 x depth  the field name (one component of the name stack)
+//   28             the contents: raw bytes in hexadecimal, or binary digits
+//   46             "--> " and the interpretation (one blank past the contents when they reach 46)
+#pragma once
+
+#include <cstdint>
+#include <iosfwd>
+#include <span>
+#include <string>
+
+namespace mfprint {
+
+// Columns of the listing.
+constexpr int kNameColumn = 7;
+constexpr int kContentsColumn = 28;
+constexpr int kInterpColumn = 46;
+constexpr int kHere = -1;  // put_at's "no move"
+
+// The sections the -p letters select.
+enum Section : unsigned { kHeader = 1, kNewMeas = 2, kRefMeas = 4, kSettings = 8 };
+
+// The one program-wide state of a run: streams, names, the section selection, the listing writer's
+// column and depth, the current offset, and what the file header left (version and section offsets).
+struct State {
+  std::string program_name;
+  std::string input_name;
+  std::string output_name;
+  std::istream* in = nullptr;
+  std::ostream* out = nullptr;
+  std::ostream* err = nullptr;
+  unsigned selection = 0;
+  bool output_on = true;
+
+  int column = 0;
+  int depth = -1;
+  uint32_t offset = 0;  // input bytes read so far; wraps modulo 2^32
+
+  int version = 0;  // file version 0 to 4, set by the file header
+  uint32_t offset_new_meas = 0;
+  uint32_t offset_ref_meas = 0;
+  uint32_t offset_settings = 0;
+};
+
+extern State g;
+
+// Ends the run: the message and a newline to the standard error stream, with the usage line and one more
+// newline when `usage` is set; the program then ends with exit status 1.
+[[noreturn]] void fatal(bool usage, const char* format, ...) __attribute__((format(printf, 2, 3)));
+
+// Listing writer.
+void put_char(char c);
+void put_at(int column, const char* format, ...) __attribute__((format(printf, 2, 3)));
+void put_contents(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void put_interp(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void push_name(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void next_name(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void set_depth(int n);
+
+// Field readers.
+unsigned get_byte();
+unsigned get_word();
+uint32_t get_u24();
+uint32_t get_long();
+std::string get_string();  // the bytes up to the first NUL; the NUL is read but not stored
+void skip_bytes(long n);
+void skip_to(uint32_t offset);
+
+// Field printers: begin the field's line (next_name, or push_name for the _in forms), read the field and
+// show its bytes in the contents column. They return the value read.
+unsigned byte_field(const char* name);
+unsigned byte_field_in(const char* name);
+unsigned word_field(const char* name);
+unsigned word_field_in(const char* name);
+uint32_t u24_field_in(const char* name);
+uint32_t long_field(const char* name);
+uint32_t long_field_in(const char* name);
+std::string string_field(const char* name);
+std::string string_field_in(const char* name);
+
+// Reads n bytes and shows them as a hex dump in the contents column (six bytes to a line).
+std::string bytes_contents(long n);
+// Shows bytes already read as a hex dump in the contents column, six to a line.
+void hex_dump(std::span<const unsigned char> bytes);
+// The lowest n bits of the value as '1' and '0', most significant first, from the column (kHere = here).
+void bits_contents(int column, uint32_t value, int n);
+
+// Flag table row: a mask (possibly of several bits) and its name.
+struct Flag {
+  uint32_t mask;
+  const char* name;
+};
+
+// Every row of the table, one name per line at column 50, '!' before names whose bits are clear.
+void flags_interp(uint32_t value, std::span<const Flag> table);
+// The channel numbers base x 16 + b of the set bits b of a 16-bit mask, from 15 down, or "None".
+void chan_interp(unsigned mask, int base);
+
+// The name of a code in a name table whose last entry ("????" in most tables) stands for every code past
+// the named ones.
+inline const char* name_of(std::span<const char* const> table, uint32_t code) {
+  return code < table.size() ? table[code] : table.back();
+}
+
+// A word or byte taken as a signed number.
+inline int as_int16(unsigned word) {
+  return static_cast<int16_t>(static_cast<uint16_t>(word));
+}
+inline int as_int8(unsigned byte) {
+  return static_cast<int8_t>(static_cast<uint8_t>(byte));
+}
+inline long as_int32(uint32_t value) {
+  return static_cast<int32_t>(value);
+}
+
+}  // namespace mfprint
