@@ -29,6 +29,10 @@ void list_thresholds(int pods);
 // Analyzer blocks (both, back to back), with their labels, disa block, trace definition, sequencer and
 // trigger words.
 void list_analyzers(int count);
+// The parts of one analyzer block that follow its label records; `analyzer` is the block's index, 0 or 1.
+void list_trace_definition(int analyzer);
+void list_sequencer(int analyzer);
+void list_trigger_words(int analyzer);
 
 // Display and view settings.
 void list_config_active_id();

@@ -1,0 +1,48 @@
+// The raster file: the instrument's screen dump of 1 or 2 bits per pixel, read by rfconv and rfprint.
+//
+//   offset  size  field
+//   0       4     magic 0x610A5926
+//   4       2     version (reported, never checked)
+//   6       2     width, pixels per row
+//   8       2     height, rows
+//   10      2     depth, bits per pixel: 1 or 2
+//   12      4     data size (skipped)
+//   16      ...   the rows, top first, each row stride bytes, pixels packed most significant bits first
+//
+// All integers are big-endian. Pixel values are grey levels, 0 white to 3 black.
+#pragma once
+
+#include <cstdint>
+#include <iosfwd>
+#include <vector>
+
+namespace raster {
+
+constexpr uint32_t kMagic = 0x610A5926;
+
+// The loaded image (after the quarter turn, when rfconv asks for one).
+struct Image {
+  long width = 0;
+  long height = 0;
+  int depth = 1;
+  long stride = 0;                         // bytes per row: ((width x depth + 15) / 16) x 2
+  std::vector<std::vector<uint8_t>> rows;  // row 0 is the top row
+};
+
+// Bytes per row of an image of this width and depth, padded to whole 16-bit words.
+inline long row_stride(long width, int depth) {
+  return (width * depth + 15) / 16 * 2;
+}
+
+// The pixel at column x of row y, 0 <= x < width, 0 <= y < height.
+inline unsigned pixel_at(const Image& image, long x, long y) {
+  long bit = x * image.depth;
+  unsigned byte = image.rows[static_cast<size_t>(y)][static_cast<size_t>(bit / 8)];
+  return (byte >> (8 - image.depth - bit % 8)) & ((1u << image.depth) - 1);
+}
+
+// rfprint's loader: reads the raster file from the stream already opened. On failure it writes its message
+// (ending in a newline) to `err` and returns false.
+bool load_raster(std::istream& in, std::ostream& err, Image& image);
+
+}  // namespace raster
