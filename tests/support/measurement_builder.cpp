@@ -55,14 +55,18 @@ MeasurementBuilder& MeasurementBuilder::stamp_head(unsigned head, std::initializ
   return byte(head).raw(rest);
 }
 
-MeasurementBuilder& MeasurementBuilder::stamp_var(uint64_t magnitude, bool before) {
-  // n bytes after the head hold 8n bits of the magnitude and the head its next three; eight bytes hold any
-  // 64-bit magnitude, so n is at most 8.
-  unsigned n = 0;
-  while (n < 8 && (magnitude >> (8 * n)) > 7) ++n;
-  unsigned top = n < 8 ? static_cast<unsigned>(magnitude >> (8 * n)) : 0;
-  byte((n << 4) | (before ? 0x08u : 0u) | top);
-  for (unsigned i = n; i-- > 0;) byte(static_cast<unsigned>(magnitude >> (8 * i)));
+MeasurementBuilder& MeasurementBuilder::stamp_var(uint64_t magnitude, bool before, int n) {
+  // n bytes after the head hold the low 8n bits of the magnitude and the head its next three; eight bytes
+  // hold any 64-bit magnitude.
+  unsigned count = 0;
+  if (n < 0) {
+    while (count < 8 && (magnitude >> (8 * count)) > 7) ++count;
+  } else {
+    count = static_cast<unsigned>(n) & 15;
+  }
+  auto bits_at = [magnitude](unsigned shift) { return shift < 64 ? magnitude >> shift : 0; };
+  byte((count << 4) | (before ? 0x08u : 0u) | (static_cast<unsigned>(bits_at(8 * count)) & 7));
+  for (unsigned i = count; i-- > 0;) byte(static_cast<unsigned>(bits_at(8 * i)));
   return *this;
 }
 

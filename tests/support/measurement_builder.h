@@ -69,9 +69,10 @@ class MeasurementBuilder {
   // Time stamp of file versions 3-4 as raw bytes: the head byte (n in bits 7-4, sign in bit 3, the top
   // three bits of the magnitude in bits 2-0) and the bytes that follow it, written as given.
   MeasurementBuilder& stamp_head(unsigned head, std::initializer_list<unsigned> rest = {});
-  // Time stamp of file versions 3-4 holding a magnitude in the fewest bytes; `before` sets the sign bit
-  // (before the trigger, for relative fields).
-  MeasurementBuilder& stamp_var(uint64_t magnitude, bool before = false);
+  // Time stamp of file versions 3-4 holding a magnitude; `before` sets the sign bit (before the trigger,
+  // for relative fields). n is the number of bytes after the head, 0 to 15; by default the fewest that
+  // hold the magnitude. Bits of the magnitude that do not fit are dropped.
+  MeasurementBuilder& stamp_var(uint64_t magnitude, bool before = false, int n = -1);
 
   // The 28-byte file header. Normally the first thing written.
   MeasurementBuilder& header(const Header& h = {});
