@@ -1,0 +1,278 @@
+// Views of the display: the view records, their list and wave parts and the labels of each.
+#include "mfprint/views.h"
+
+#include <cstdint>
+
+#include "mfprint/analyzer_names.h"
+#include "mfprint/listing.h"
+#include "mfprint/time_stamp.h"
+
+namespace mfprint {
+
+namespace {
+
+// View flags of versions 0 to 3, 24 bits.
+constexpr Flag kViewFlags[] = {{0x00000001, "ACTIVE"},         {0x00000002, "LINKED_TO_DISPLAY"},
+                               {0x00000004, "DISPLAYED"},      {0x00000008, "ACCUMULATE"},
+                               {0x00000100, "X/Y_NAME_SHOWN"}, {0x00000200, "R_NAME_SHOWN"},
+                               {0x00000400, "S_NAME_SHOWN"},   {0x00000800, "T_NAME_SHOWN"},
+                               {0x00001000, "DISA_ON"},        {0x00002000, "AT_SAMPLE"},
+                               {0x00004000, "MASKING_ON"},     {0x00010000, "SHOW_LEVELS"},
+                               {0x00020000, "LIST_OLD_INFO"},  {0x00040000, "YSCALED"}};
+// Views of version 4 carry 16 flag bits: the rows up to MASKING_ON.
+constexpr std::span<const Flag> kViewFlags16{kViewFlags, 11};
+
+// The fourth entry stands for every value from 3 on.
+constexpr const char* kSourceNames[] = {"New", "Ref", "Comp", "???"};
+
+// The active item of a view, searched by value.
+struct IdName {
+  unsigned value;
+  const char* name;
+};
+constexpr IdName kIdView[] = {
+    {0, "ID_VIEW_ANAL"},         {1, "ID_VIEW_SRC"},          {2, "ID_VIEW_TYPE"},
+    {3, "ID_VIEW_DIV"},          {6, "ID_VIEW_MODE"},         {7, "ID_VIEW_XPOS"},
+    {8, "ID_VIEW_YPOS"},         {9, "ID_VIEW_RPOS"},         {10, "ID_VIEW_SPOS"},
+    {11, "ID_VIEW_RS"},          {12, "ID_VIEW_SPEC"},        {13, "ID_VIEW_VALUEAT"},
+    {14, "ID_VIEW_YSCALE"},      {30, "ID_VIEW_WLABEL_NAME"}, {40, "ID_VIEW_WLABEL_CHAN"},
+    {45, "ID_VIEW_WLABEL_MIN"},  {46, "ID_VIEW_WLABEL_MAX"},  {50, "ID_VIEW_LLABEL_NAME"},
+    {60, "ID_VIEW_LLABEL_BASE"}, {65, "ID_VIEW_LLABEL_FIND"}, {68, "ID_VIEW_LLABEL_MASK"},
+    {70, "ID_VIEW_DISA"},        {71, "ID_VIEW_DISAMODE"}};
+
+const char* id_view_name(unsigned value) {
+  for (const IdName& row : kIdView) {
+    if (row.value == value) return row.name;
+  }
+  return "????";
+}
+
+// Version 4 names the dial objects 0 to 7; older versions know only 0 to 5.
+constexpr const char* kDialObjectNames[] = {"X_CURSOR", "Y_CURSOR", "R_CURSOR", "S_CURSOR",
+                                            "T/DIV",    "S/DIV",    "R-S",      "????"};
+constexpr unsigned kDialObjectsBefore4 = 6;
+
+constexpr const char* kDialModeNames[] = {"SCROLL", "EDGE",   "DIVISIONS",  "PAGES", "LEVELS",
+                                          "FIND",   "GLITCH", "DIFFERENCE", "EQUAL", "????"};
+
+constexpr const char* kValueAtNames[] = {"X_POS", "R_POS", "S_POS", "TRIGGER", "AUTO", "????"};
+
+// The column of a list label; the eighth entry stands for every value from 7 on.
+constexpr const char* kColumnTypeNames[] = {"NOT_DEFINED", "LABEL", "STATE_CLOCK", "TIME_STAMP",
+                                            "DISA_INSTR",  "LEVEL", "TIME_CLOCK",  "????"};
+constexpr unsigned kTypeLabel = 1;
+constexpr unsigned kTypeStateClock = 2;
+constexpr unsigned kTypeTimeClock = 6;
+
+constexpr Flag kWaveLabelFlags[] = {
+    {0x00000001, "FOR_CLOCK"}, {0x00000002, "HAS_VALUE"}, {0x00000004, "GRAPH_REQUIRED"}};
+constexpr unsigned kForClock = 0x01;
+
+constexpr unsigned kBusChannel = 96;
+
+constexpr unsigned kSampleNrUndef = 0x7FFF;
+constexpr unsigned kSampleNrInvalid = 0x7FFE;
+
+// A view of number mod 4 of 0 or 1 shows waves, of 2 or 3 a list.
+bool is_wave_view(unsigned number) {
+  return number % 4 < 2;
+}
+
+void byte_number_field(const char* name) {
+  put_interp("%d", static_cast<int>(byte_field(name)));
+}
+
+// Six words of 96 channel bits, channels 95-80 first: "ch %2d-%2d" lines of "b" and 16 digits.
+void channel_words() {
+  for (int low = 80; low >= 0; low -= 16) {
+    push_name("ch %2d-%2d", low + 15, low);
+    put_contents("b");
+    bits_contents(kHere, get_word(), 16);
+    set_depth(-1);
+  }
+}
+
+}  // namespace
+
+void dial_object_interp(unsigned value) {
+  put_interp("%s", g.version < 4 && value >= kDialObjectsBefore4 ? "????" : name_of(kDialObjectNames, value));
+}
+
+void dial_mode_interp(unsigned value) {
+  put_interp("%s", name_of(kDialModeNames, value));
+}
+
+// Words from 0x8000 on are negative: '-' and (65536 - word) mod 32768, so 0x8000 shows as -0.
+void sample_nr_interp(unsigned word) {
+  if (word == kSampleNrUndef) {
+    put_interp("SAMPLE_NR_UNDEF");
+  } else if (word == kSampleNrInvalid) {
+    put_interp("SAMPLE_NR_INVALID");
+  } else if ((word & 0x8000) == 0) {
+    put_interp("%s", "");
+    put_at(kHere, "%d", static_cast<int>(word));
+  } else {
+    put_interp("%s", "");
+    put_at(kHere, "-%d", static_cast<int>((65536 - word) % 32768));
+  }
+}
+
+// Bytes from 0x80 on are negative: '-' and (256 - byte) mod 128, so 0x80 shows as -0.
+void occur_interp(unsigned byte) {
+  put_interp("%s", "");
+  if ((byte & 0x80) == 0) {
+    put_at(kHere, "%d", static_cast<int>(byte));
+  } else {
+    put_at(kHere, "-%d", static_cast<int>((256 - byte) % 128));
+  }
+}
+
+// View record, "view_nr" at depth 2 and its fields at depth 3:
+//   view_nr        byte       "view_%d (%s)": number + 1, wave_view or list_view by number mod 4
+//   flags          u24/word   24 bits in versions 0-3, 16 bits in version 4
+//   source         byte       New, Ref, Comp
+//   active_id      byte       ID_VIEW name
+//   active_label   byte       "%d"
+//   first_label    byte       version 3 only
+//   list or wave part
+void list_views(int count) {
+  for (int k = 0; k < count; ++k) {
+    unsigned number = byte_field("view_nr");
+    bool wave = is_wave_view(number);
+    put_interp("view_%d (%s)", static_cast<int>(number) + 1, wave ? "wave_view" : "list_view");
+    if (g.version <= 3) {
+      flags_interp(u24_field_in("flags"), kViewFlags);
+    } else {
+      // The word widens with its sign; no row tests a bit above 15.
+      flags_interp(static_cast<uint32_t>(as_int16(word_field_in("flags"))), kViewFlags16);
+    }
+    unsigned source = byte_field("source");
+    put_interp("%s", name_of(kSourceNames, source));
+    unsigned active = byte_field("active_id");
+    put_interp("%s", id_view_name(active));
+    byte_number_field("active_label");
+    if (g.version == 3) byte_number_field("first_label");
+    if (wave) {
+      wave_view_part();
+    } else {
+      list_view_part();
+    }
+    set_depth(-1);
+  }
+}
+
+// List view part, at depth 3:
+//   Ypos_time Rpos_time Spos_time                 stamps   relative times
+//   Ypos_sample Rpos_sample Spos_sample           words    versions 3-4, sample numbers
+//   Ypos_occur Rpos_occur Spos_occur Trig_occur   bytes    versions 3-4, occurrences
+//   dial_object dial_mode                         bytes
+//   first_label                                   byte     version 4
+//   #_labels                                      byte     the number of list label records that follow
+void list_view_part() {
+  rel_time_field("Ypos_time");
+  rel_time_field("Rpos_time");
+  rel_time_field("Spos_time");
+  if (g.version >= 3) {
+    for (const char* name : {"Ypos_sample", "Rpos_sample", "Spos_sample"}) sample_nr_interp(word_field(name));
+    for (const char* name : {"Ypos_occur", "Rpos_occur", "Spos_occur", "Trig_occur"}) {
+      occur_interp(byte_field(name));
+    }
+  }
+  dial_object_interp(byte_field("dial_object"));
+  dial_mode_interp(byte_field("dial_mode"));
+  if (g.version >= 4) byte_number_field("first_label");
+  unsigned labels = byte_field("#_labels");
+  put_interp("%d", static_cast<int>(labels));
+  list_labels(static_cast<int>(labels));
+}
+
+// List label record, "list_label_%d" at depth 3 and its fields at depth 4:
+//   format                 byte       Binary ... Symbolic
+//   type                   byte       the column's kind
+//   Reference              byte       type 1 only: "label_%d" with the value + 1
+//   reference              byte       types 2 and 6 only: "clock_%d" with the value + 1
+//   find_pattern
+//     values               6 words    channels 95-80 first, each "b" and 16 digits
+//     dont_care            6 words    the same
+void list_labels(int count) {
+  for (int k = 1; k <= count; ++k) {
+    next_name("list_label_");
+    put_at(kHere, "%d", k);
+    unsigned format = byte_field_in("format");
+    put_interp("%s", name_of(kFormatNames, format));
+    unsigned type = byte_field("type");
+    put_interp("%s", name_of(kColumnTypeNames, type));
+    if (type == kTypeLabel) {
+      put_interp("label_%d", static_cast<int>(byte_field("Reference")) + 1);
+    } else if (type == kTypeStateClock || type == kTypeTimeClock) {
+      put_interp("clock_%d", static_cast<int>(byte_field("reference")) + 1);
+    }
+    next_name("find_pattern");
+    push_name("values");
+    channel_words();
+    next_name("dont_care");
+    channel_words();
+    set_depth(-1);
+    set_depth(-1);
+  }
+}
+
+// Wave view part, at depth 3:
+//   T/div                                      stamp    absolute time
+//   Xpos_time Rpos_time Spos_time              stamps   relative times
+//   S/div                                      word     versions 3-4, "%d"
+//   Xpos_sample Rpos_sample Spos_sample        words    versions 3-4, sample numbers
+//   Yscale                                     byte     "%d"
+//   dial_object dial_mode                      bytes
+//   value_at                                   byte     X_POS, R_POS, S_POS, TRIGGER, AUTO
+//   first_label                                byte     version 4
+//   #_labels                                   byte     the number of wave label records that follow
+void wave_view_part() {
+  time_field("T/div");
+  rel_time_field("Xpos_time");
+  rel_time_field("Rpos_time");
+  rel_time_field("Spos_time");
+  if (g.version >= 3) {
+    put_interp("%d", as_int16(word_field("S/div")));
+    for (const char* name : {"Xpos_sample", "Rpos_sample", "Spos_sample"}) sample_nr_interp(word_field(name));
+  }
+  byte_number_field("Yscale");
+  dial_object_interp(byte_field("dial_object"));
+  dial_mode_interp(byte_field("dial_mode"));
+  unsigned value_at = byte_field("value_at");
+  put_interp("%s", name_of(kValueAtNames, value_at));
+  if (g.version >= 4) byte_number_field("first_label");
+  unsigned labels = byte_field("#_labels");
+  put_interp("%d", static_cast<int>(labels));
+  wave_labels(static_cast<int>(labels));
+}
+
+// Wave label record, "wave_label_%d" at depth 3 and its fields at depth 4:
+//   flags       byte   FOR_CLOCK, HAS_VALUE, GRAPH_REQUIRED
+//   Reference   byte   "clock_%d" with FOR_CLOCK, else "label_%d", with the value + 1
+//   channel     byte   "Bus" for 96, else "%d"
+//   min_graph   long   versions 3-4, "%ld"
+//   max_graph   long   versions 3-4, "%ld"
+void wave_labels(int count) {
+  for (int k = 1; k <= count; ++k) {
+    next_name("wave_label_");
+    put_at(kHere, "%d", k);
+    unsigned flags = byte_field_in("flags");
+    flags_interp(flags, kWaveLabelFlags);
+    unsigned reference = byte_field("Reference");
+    put_interp((flags & kForClock) != 0 ? "clock_%d" : "label_%d", static_cast<int>(reference) + 1);
+    unsigned channel = byte_field("channel");
+    if (channel == kBusChannel) {
+      put_interp("Bus");
+    } else {
+      put_interp("%d", static_cast<int>(channel));
+    }
+    if (g.version >= 3) {
+      put_interp("%ld", as_int32(long_field("min_graph")));
+      put_interp("%ld", as_int32(long_field("max_graph")));
+    }
+    set_depth(-1);
+  }
+}
+
+}  // namespace mfprint
