@@ -1,10 +1,136 @@
-// Trigger words and range of an analyzer block.
+// Trigger words and range of an analyzer block: the edge and glitch patterns, the eight state words, the
+// time word and the range bounds, each a pattern over 96 channels with two bits per channel.
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <iterator>
+#include <span>
+#include <string>
+
+#include "mfprint/analyzer_names.h"
 #include "mfprint/sections.h"
+#include "mfprint/trigger_names.h"
 
 namespace mfprint {
 
+namespace {
+
+// The texts of the 2-bit channel codes, by pattern.
+using CodeTable = std::span<const char* const, 4>;
+constexpr const char* kEdgeCodes[] = {".", "R", "F", "A"};
+constexpr const char* kGlitchCodes[] = {".", "|", "?", "?"};
+constexpr const char* kStateCodes[] = {"X", "0", "1", "?"};
+
+constexpr int kChannelRows = 12;  // eight channels to a row: 6 pods of 16 channels
+constexpr int kStateWords = 8;
+constexpr int kFirstFilterWord = 7;  // sw7 and sw8 may serve as filter words
+
+constexpr unsigned kNoClock = 0xFF;
+constexpr unsigned kNoLastTlabel = 0xFF;
+constexpr unsigned kFilterWordMode = 1;
+
+constexpr uint32_t kFilterTimeUnitNs = 20;
+constexpr const char* kTimeUnits[] = {"ns", "us", "ms", "s", "ks"};
+
+// Rows "chan  0- 7" to "chan 88-95", one word each: eight codes from bits 15-14 down to bits 1-0.
+void list_channel_rows(CodeTable codes) {
+  for (int k = 0; k < kChannelRows; ++k) {
+    char name[16];
+    std::snprintf(name, sizeof name, "chan %2d-%2d", 8 * k, 8 * k + 7);
+    unsigned word = word_field_in(name);
+    put_interp("%s", "");
+    for (int c = 0; c < 8; ++c) {
+      put_at(kHere, c == 0 ? "%s" : " %s", codes[(word >> (14 - 2 * c)) & 3]);
+    }
+    set_depth(-1);
+  }
+}
+
+void clock_reference(unsigned index) {
+  put_interp("%s", index == kNoClock ? "No clock assigned" : name_of(kClockNames, index));
+}
+
+// The word in 20 ns units, as a number of 1 to 3 integer digits (more in ks) and a unit, without rounding
+// and without trailing zeros of the fraction.
+void filter_time_interp(unsigned word) {
+  std::string digits = std::to_string(uint32_t{word} * kFilterTimeUnitNs);
+  size_t groups = std::min<size_t>(std::size(kTimeUnits) - 1, (digits.size() - 1) / 3);
+  if (groups > 0) {
+    std::string fraction = digits.substr(digits.size() - 3 * groups);
+    digits.resize(digits.size() - 3 * groups);
+    fraction.erase(fraction.find_last_not_of('0') + 1);
+    if (!fraction.empty()) digits += "." + fraction;
+  }
+  put_interp("%s %s", digits.c_str(), kTimeUnits[groups]);
+}
+
+// State word sw1 to sw8, after its heading:
+//   clk_index     byte      clock reference
+//   mode          byte      sw7 and sw8: 1 filter_word, else state_word
+//   filter_time   word      sw7 and sw8: 20 ns units
+//   channel rows  12 words  state codes
+void list_state_word(int n) {
+  clock_reference(byte_field_in("clk_index"));
+  if (n >= kFirstFilterWord) {
+    put_interp("%s", byte_field("mode") == kFilterWordMode ? "filter_word" : "state_word");
+    filter_time_interp(word_field("filter_time"));
+  }
+  set_depth(-1);
+  list_channel_rows(kStateCodes);
+}
+
+// Range block:
+//   range          heading
+//     clock_index  byte      clock reference
+//     user_UB      heading   versions 0-1: the upper bound first
+//     user_LB      heading   versions 0-1
+//     cur_tlabel   byte      versions 2-4: 0xFF none, else "tlabel_%d" with the value + 1
+//     user_LB      heading   versions 2-4: the lower bound first
+//     user_UB      heading   versions 2-4
+void list_range() {
+  next_name("range");
+  clock_reference(byte_field_in("clock_index"));
+  const bool upper_first = g.version <= 1;
+  if (!upper_first) {
+    unsigned tlabel = byte_field("cur_tlabel");
+    if (tlabel == kNoLastTlabel) {
+      put_interp("No last tlabel");
+    } else {
+      put_interp("tlabel_%u", tlabel + 1);
+    }
+  }
+  next_name(upper_first ? "user_UB" : "user_LB");
+  list_channel_rows(kStateCodes);
+  next_name(upper_first ? "user_LB" : "user_UB");
+  list_channel_rows(kStateCodes);
+  set_depth(-1);
+}
+
+}  // namespace
+
+// Trigger-words block:
+//   trigger_words   heading
+//     Edge          heading   channel rows, edge codes
+//     Glitch        heading   channel rows, glitch codes
+//     sw1 ... sw8   heading   state words
+//     timeword      heading   clk_index, channel rows with state codes
+// and behind it the range block.
 void list_trigger_words(int /*analyzer*/) {
-  fatal(false, "%s : The trigger words are not listed yet", g.input_name.c_str());
+  next_name("trigger_words");
+  push_name("Edge");
+  list_channel_rows(kEdgeCodes);
+  next_name("Glitch");
+  list_channel_rows(kGlitchCodes);
+  for (int n = 1; n <= kStateWords; ++n) {
+    next_name("%s", kTriggerWordNames[n - 1]);
+    list_state_word(n);
+  }
+  next_name("%s", kTriggerWordNames[kTimewordBit]);
+  clock_reference(byte_field_in("clk_index"));
+  set_depth(-1);
+  list_channel_rows(kStateCodes);
+  set_depth(-1);
+  list_range();
 }
 
 }  // namespace mfprint
