@@ -9,7 +9,8 @@
 //   12      4     data size (skipped)
 //   16      ...   the rows, top first, each row stride bytes, pixels packed most significant bits first
 //
-// All integers are big-endian. Pixel values are grey levels, 0 white to 3 black.
+// All integers are big-endian; version, width, height and depth are signed 16-bit. Pixel values are grey
+// levels, 0 white to 3 black.
 #pragma once
 
 #include <cstdint>
@@ -19,6 +20,7 @@
 namespace raster {
 
 constexpr uint32_t kMagic = 0x610A5926;
+constexpr long kHeaderSize = 16;
 
 // The loaded image (after the quarter turn, when rfconv asks for one).
 struct Image {
@@ -27,6 +29,14 @@ struct Image {
   int depth = 1;
   long stride = 0;                         // bytes per row: ((width x depth + 15) / 16) x 2
   std::vector<std::vector<uint8_t>> rows;  // row 0 is the top row
+};
+
+// The header fields as the file holds them, before any rotation.
+struct Header {
+  int version = 0;
+  int width = 0;
+  int height = 0;
+  int depth = 0;
 };
 
 // Bytes per row of an image of this width and depth, padded to whole 16-bit words.
@@ -40,6 +50,27 @@ inline unsigned pixel_at(const Image& image, long x, long y) {
   unsigned byte = image.rows[static_cast<size_t>(y)][static_cast<size_t>(bit / 8)];
   return (byte >> (8 - image.depth - bit % 8)) & ((1u << image.depth) - 1);
 }
+
+// How a load ended. Each failure has its message in both programs' forms (load_message).
+enum class Load {
+  kOk,
+  kNoRasterFile,  // wrong magic, or fewer than 4 bytes
+  kBadDepth,      // depth neither 1 nor 2
+  kBadSize,       // width or height negative
+  kPrematureEof,  // the file ends before its header or its last row
+  kNoMemory,      // a row could not be allocated
+};
+
+// The message of a failed load. rfconv's form is a format with the input name as its one "%s" argument (or
+// none) and no newline; rfprint's form is the plain text ending in a newline.
+const char* load_message(Load status, bool rfconv_form);
+
+// rfconv's loader: reads the raster file from `in` in one forward pass. When `info` is given, the "Input :"
+// line goes there once the header is read (before the depth is checked). With `rotate` the image is the
+// file's image turned a quarter turn clockwise: the file's top row becomes the image's rightmost column.
+// Memory grows only with the rows actually present: a header claiming a huge image ends at once with
+// kPrematureEof.
+Load load_raster(std::istream& in, bool rotate, std::ostream* info, Image& image);
 
 // rfprint's loader: reads the raster file from the stream already opened. On failure it writes its message
 // (ending in a newline) to `err` and returns false.

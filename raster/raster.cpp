@@ -1,0 +1,144 @@
+// The raster file loader in its two forms: rfconv's, which reports the header and can turn the image a
+// quarter turn while loading, and rfprint's, which writes its own message on failure.
+#include "raster/raster.h"
+
+#include <cstdio>
+#include <istream>
+#include <new>
+#include <ostream>
+#include <string>
+
+namespace raster {
+
+namespace {
+
+// Each failure and its message in both forms.
+struct LoadMessage {
+  Load status;
+  const char* rfconv;  // a format naming the input, or plain text
+  const char* rfprint;
+};
+constexpr LoadMessage kLoadMessages[] = {
+    {Load::kOk, "", ""},
+    {Load::kNoRasterFile, "%s : No KV6040/6045 raster file", "No KV6040/6045 raster file\n"},
+    {Load::kBadDepth, "Corvina raster file should have a depth of 1 or 2",
+     "Corvina raster file should have a depth of 1 or 2\n"},
+    {Load::kBadSize, "%s : Bad image size", "Bad image size\n"},
+    {Load::kPrematureEof, "%s : Premature EOF", "Premature EOF\n"},
+    {Load::kNoMemory, "Not enough memory", "Not enough memory\n"},
+};
+
+// Reads up to n bytes; fewer only at the end of the input.
+long read_bytes(std::istream& in, uint8_t* to, long n) {
+  std::streambuf* buf = in.rdbuf();
+  if (buf == nullptr || n <= 0) return 0;
+  std::streamsize got = buf->sgetn(reinterpret_cast<char*>(to), n);
+  if (got < n) in.setstate(std::ios::eofbit);
+  return static_cast<long>(got);
+}
+
+uint32_t be32(const uint8_t* p) {
+  return uint32_t{p[0]} << 24 | uint32_t{p[1]} << 16 | uint32_t{p[2]} << 8 | uint32_t{p[3]};
+}
+
+int be16_signed(const uint8_t* p) {
+  return static_cast<int16_t>(static_cast<uint16_t>(p[0] << 8 | p[1]));
+}
+
+// Reads the rows without turning them: each row straight into its own buffer, allocated only when the
+// previous row has arrived in full.
+Load read_rows(std::istream& in, Image& image) {
+  for (long y = 0; y < image.height; ++y) {
+    image.rows.emplace_back(static_cast<size_t>(image.stride));
+    if (read_bytes(in, image.rows.back().data(), image.stride) < image.stride) return Load::kPrematureEof;
+  }
+  return Load::kOk;
+}
+
+// Reads the file's H rows of W pixels and stores them turned a quarter turn clockwise: file pixel (x, y)
+// becomes image pixel (H - 1 - y, x). The file rows are held until the last one has arrived, so that the
+// turned image (whose every row takes a pixel of every file row) is allocated only for a file that is all
+// there; then each file row, in file order, fills its image column and is released.
+Load read_rows_turned(std::istream& in, long file_width, long file_stride, Image& image) {
+  const long file_height = image.width;
+  std::vector<std::vector<uint8_t>> file_rows;
+  for (long y = 0; y < file_height; ++y) {
+    file_rows.emplace_back(static_cast<size_t>(file_stride));
+    if (read_bytes(in, file_rows.back().data(), file_stride) < file_stride) return Load::kPrematureEof;
+  }
+  image.rows.assign(static_cast<size_t>(image.height),
+                    std::vector<uint8_t>(static_cast<size_t>(image.stride)));
+
+  const int depth = image.depth;
+  const long per_byte = 8 / depth;
+  const unsigned mask = (1u << depth) - 1;
+  for (long y = 0; y < file_height; ++y) {
+    // Column c of every image row: its byte and the shift of its pixel within that byte. The rows start
+    // zeroed, so ORing each pixel in leaves every pixel bit defined and the bits after the last pixel zero.
+    const long c = file_height - 1 - y;
+    const size_t byte = static_cast<size_t>(c / per_byte);
+    const int shift = static_cast<int>(8 - (c % per_byte + 1) * depth);
+    const uint8_t* src = file_rows[static_cast<size_t>(y)].data();
+    long k = 0;  // the k-th pixel of the file row goes to image row k; padding pixels are dropped
+    for (long i = 0; i < file_stride && k < file_width; ++i) {
+      const unsigned b = src[i];
+      for (int s = 8 - depth; s >= 0 && k < file_width; s -= depth, ++k) {
+        image.rows[static_cast<size_t>(k)][byte] |= static_cast<uint8_t>(((b >> s) & mask) << shift);
+      }
+    }
+    std::vector<uint8_t>().swap(file_rows[static_cast<size_t>(y)]);
+  }
+  return Load::kOk;
+}
+
+}  // namespace
+
+const char* load_message(Load status, bool rfconv_form) {
+  for (const LoadMessage& row : kLoadMessages) {
+    if (row.status == status) return rfconv_form ? row.rfconv : row.rfprint;
+  }
+  return "";
+}
+
+Load load_raster(std::istream& in, bool rotate, std::ostream* info, Image& image) {
+  image = Image{};
+  uint8_t head[kHeaderSize];
+  const long got = read_bytes(in, head, kHeaderSize);
+  if (got < 4 || be32(head) != kMagic) return Load::kNoRasterFile;
+  if (got < 12) return Load::kPrematureEof;
+
+  Header h;
+  h.version = be16_signed(head + 4);
+  h.width = be16_signed(head + 6);
+  h.height = be16_signed(head + 8);
+  h.depth = be16_signed(head + 10);
+  if (info != nullptr) {
+    char line[128];
+    std::snprintf(line, sizeof line, "Input : Version %d, Width = %d, Height = %d, Depth = %d\n", h.version,
+                  h.width, h.height, h.depth);
+    *info << line;
+  }
+  if (h.depth != 1 && h.depth != 2) return Load::kBadDepth;
+  if (h.width < 0 || h.height < 0) return Load::kBadSize;
+  if (got < kHeaderSize) return Load::kPrematureEof;  // the data size field, dropped unread otherwise
+
+  const long file_stride = row_stride(h.width, h.depth);
+  image.depth = h.depth;
+  image.width = rotate ? h.height : h.width;
+  image.height = rotate ? h.width : h.height;
+  image.stride = row_stride(image.width, image.depth);
+  try {
+    return rotate ? read_rows_turned(in, h.width, file_stride, image) : read_rows(in, image);
+  } catch (const std::bad_alloc&) {
+    return Load::kNoMemory;
+  }
+}
+
+bool load_raster(std::istream& in, std::ostream& err, Image& image) {
+  Load status = load_raster(in, false, nullptr, image);
+  if (status == Load::kOk) return true;
+  err << load_message(status, false);
+  return false;
+}
+
+}  // namespace raster
