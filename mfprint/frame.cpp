@@ -1,11 +1,12 @@
 // The program frame: banner, command line, the input and the output, the column headings and the four
-// section listings in file order.
+// section listings in file order. Also the fatal-error routine and the section protocol that the
+// measurements and the settings follow.
 #include <cstdarg>
-#include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <istream>
-#include <memory>
 #include <ostream>
+#include <system_error>
 
 #include "mfprint/mfprint.h"
 #include "mfprint/sections.h"
@@ -15,7 +16,7 @@ namespace mfprint {
 namespace {
 
 constexpr const char* kBanner = "KV6040/KV6045 - Measurement File Print Utility, Version 2.01\n";
-constexpr const char* kNotice = "Measurement files of the KV6040/KV6045 logic analyzers, listed for Linux.\n";
+constexpr const char* kNotice = "Linux edition, free to copy and use.\n";
 constexpr const char* kUsage = "Usage : %s [-p[h|[n]|[r]|s]] [ifname [ofname]]\n";
 
 // Thrown by fatal and caught by run: the one way a run ends early.
@@ -36,47 +37,50 @@ void write_err(const std::string& text) {
   g.err->write(text.data(), static_cast<std::streamsize>(text.size()));
 }
 
-std::string format_text(const char* format, va_list args) {
-  char buf[1024];
-  int n = std::vsnprintf(buf, sizeof buf, format, args);
-  if (n < 0) return {};
-  return std::string(buf, std::min(static_cast<size_t>(n), sizeof buf - 1));
+// The usage line with the program name, ending in a newline.
+std::string usage_line() {
+  std::string line = kUsage;
+  line.replace(line.find("%s"), 2, g.program_name);
+  return line;
 }
 
-void write_usage() {
-  char buf[1024];
-  std::snprintf(buf, sizeof buf, kUsage, g.program_name.c_str());
-  write_err(buf);
+unsigned section_of(char letter) {
+  for (const SectionLetter& row : kSectionLetters) {
+    if (row.letter == letter) return row.section;
+  }
+  return 0;
 }
 
-// Fails the run when the listing could not be written (full disk, closed pipe).
-void check_output() {
-  if (!g.out->good()) fatal(false, "%s : Write error", g.output_name.c_str());
-}
-
-void parse_command_line(const std::vector<std::string>& args, std::vector<std::string>& files) {
+// Options first: every argument from the first on that begins with '-', up to the first that does not;
+// that one and all after it are file names. Returns the file names.
+std::vector<std::string> parse_command_line(const std::vector<std::string>& args) {
   size_t i = 1;
-  for (; i < args.size() && !args[i].empty() && args[i][0] == '-'; ++i) {
-    const std::string& a = args[i];
-    if (a.size() < 2 || a[1] != 'p') fatal(true, "%s : Unknown option", a.c_str());
-    unsigned letters = 0;
-    for (size_t k = 2; k < a.size(); ++k) {
-      unsigned found = 0;
-      for (const SectionLetter& row : kSectionLetters) {
-        if (row.letter == a[k]) found = row.section;
-      }
-      if (found == 0) fatal(true, "%s : Invalid option", a.c_str());
-      letters |= found;
+  for (; i < args.size() && args[i].starts_with('-'); ++i) {
+    const std::string& option = args[i];
+    if (option.size() < 2 || option[1] != 'p') fatal(true, "%s : Unknown option", option.c_str());
+    unsigned letters = option.size() == 2 ? kAllSections : 0;
+    for (size_t k = 2; k < option.size(); ++k) {
+      unsigned section = section_of(option[k]);
+      if (section == 0) fatal(true, "%s : Invalid option", option.c_str());
+      letters |= section;
     }
-    g.selection |= a.size() == 2 ? kAllSections : letters;
+    g.selection |= letters;
   }
-  files.assign(args.begin() + static_cast<long>(std::min(i, args.size())), args.end());
-  if (files.size() > 2) {
-    write_usage();
-    write_err("\n");
-    throw Exit{1};
-  }
+  std::vector<std::string> files(args.begin() + static_cast<std::ptrdiff_t>(std::min(i, args.size())),
+                                 args.end());
+  if (files.size() > 2) fatal(false, "%s", usage_line().c_str());
   if (g.selection == 0) g.selection = kHeader;
+  return files;
+}
+
+bool is_directory(const std::string& name) {
+  std::error_code ec;
+  return std::filesystem::is_directory(name, ec);
+}
+
+bool same_file(const std::string& a, const std::string& b) {
+  std::error_code ec;
+  return std::filesystem::equivalent(a, b, ec);
 }
 
 }  // namespace
@@ -87,10 +91,7 @@ void fatal(bool usage, const char* format, ...) {
   std::string text = format_text(format, args);
   va_end(args);
   write_err(text + "\n");
-  if (usage) {
-    write_usage();
-    write_err("\n");
-  }
+  if (usage) write_err(usage_line() + "\n");
   throw Exit{1};
 }
 
@@ -117,25 +118,26 @@ int run(const std::vector<std::string>& args, std::istream& in, std::ostream& ou
   try {
     write_err(kBanner);
     write_err(kNotice);
-    std::vector<std::string> files;
-    parse_command_line(args, files);
+    std::vector<std::string> files = parse_command_line(args);
 
+    // The input is read as raw bytes, standard input as well.
     g.input_name = files.size() >= 1 ? files[0] : "<stdin>";
-    g.output_name = files.size() >= 2 ? files[1] : "<stdout>";
+    g.in = &in;
     if (files.size() >= 1) {
-      in_file.open(files[0], std::ios::in | std::ios::binary);
-      if (!in_file) fatal(false, "%s : Cannot open", g.input_name.c_str());
+      if (!is_directory(files[0])) in_file.open(files[0], std::ios::in | std::ios::binary);
+      if (!in_file.is_open()) fatal(false, "%s : Cannot open", g.input_name.c_str());
       g.in = &in_file;
-    } else {
-      g.in = &in;
     }
     g.offset = 0;
+
+    // The listing is a text. Creating the output over the input would destroy the input before it is read.
+    g.output_name = files.size() >= 2 ? files[1] : "<stdout>";
+    g.out = &out;
     if (files.size() >= 2) {
+      if (same_file(files[0], files[1])) fatal(false, "%s : Cannot create", g.output_name.c_str());
       out_file.open(files[1], std::ios::out | std::ios::trunc);
-      if (!out_file) fatal(false, "%s : Cannot create", g.output_name.c_str());
+      if (!out_file.is_open()) fatal(false, "%s : Cannot create", g.output_name.c_str());
       g.out = &out_file;
-    } else {
-      g.out = &out;
     }
 
     put_at(0, "Offset");
@@ -145,14 +147,14 @@ int run(const std::vector<std::string>& args, std::istream& in, std::ostream& ou
     put_at(0, "\n");
 
     list_file_header();
-    check_output();
     list_measurement(Measurement::kNew);
-    check_output();
     list_measurement(Measurement::kRef);
-    check_output();
     list_settings();
+
+    // A listing that did not reach its output (full disk, closed pipe) is a failure, not a success.
+    in_file.close();
     g.out->flush();
-    check_output();
+    if (!g.out->good()) fatal(false, "%s : Write error", g.output_name.c_str());
     if (out_file.is_open()) {
       out_file.close();
       if (!out_file) fatal(false, "%s : Write error", g.output_name.c_str());
@@ -160,8 +162,12 @@ int run(const std::vector<std::string>& args, std::istream& in, std::ostream& ou
   } catch (const Exit& e) {
     status = e.status;
   }
+  // What was listed up to a failure stays in the output.
   if (g.out != nullptr) g.out->flush();
   err.flush();
+  g.in = nullptr;  // the streams end with this call
+  g.out = nullptr;
+  g.err = nullptr;
   return status;
 }
 

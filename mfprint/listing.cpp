@@ -10,20 +10,15 @@ namespace mfprint {
 
 State g;
 
-namespace {
-
-// Formats into a string of whatever length the text needs.
-std::string vformat(const char* format, va_list args) {
+std::string format_text(const char* format, va_list args) {
   va_list again;
   va_copy(again, args);
   char small[256];
   int n = std::vsnprintf(small, sizeof small, format, args);
   std::string text;
-  if (n < 0) {
-    text.clear();
-  } else if (static_cast<size_t>(n) < sizeof small) {
+  if (n > 0 && static_cast<size_t>(n) < sizeof small) {
     text.assign(small, static_cast<size_t>(n));
-  } else {
+  } else if (n > 0) {
     text.resize(static_cast<size_t>(n) + 1);
     std::vsnprintf(text.data(), text.size(), format, again);
     text.resize(static_cast<size_t>(n));
@@ -31,6 +26,8 @@ std::string vformat(const char* format, va_list args) {
   va_end(again);
   return text;
 }
+
+namespace {
 
 void move_to(int column) {
   if (column < 0) return;
@@ -70,7 +67,7 @@ void put_at(int column, const char* format, ...) {
   move_to(column);
   va_list args;
   va_start(args, format);
-  put_text(vformat(format, args));
+  put_text(format_text(format, args));
   va_end(args);
 }
 
@@ -78,7 +75,7 @@ void put_contents(const char* format, ...) {
   move_to(kContentsColumn);
   va_list args;
   va_start(args, format);
-  put_text(vformat(format, args));
+  put_text(format_text(format, args));
   va_end(args);
 }
 
@@ -86,14 +83,14 @@ void put_interp(const char* format, ...) {
   put_at(g.column < kInterpColumn ? kInterpColumn : g.column + 1, "--> ");
   va_list args;
   va_start(args, format);
-  put_text(vformat(format, args));
+  put_text(format_text(format, args));
   va_end(args);
 }
 
 void push_name(const char* format, ...) {
   va_list args;
   va_start(args, format);
-  std::string name = vformat(format, args);
+  std::string name = format_text(format, args);
   va_end(args);
   push_components(name);
 }
@@ -102,7 +99,7 @@ void next_name(const char* format, ...) {
   set_depth(-1);
   va_list args;
   va_start(args, format);
-  std::string name = vformat(format, args);
+  std::string name = format_text(format, args);
   va_end(args);
   push_components(name);
 }
@@ -251,12 +248,13 @@ std::string bytes_contents(long n) {
 void bits_contents(int column, uint32_t value, int n) {
   move_to(column);
   if (n <= 0) return;
+  if (n > 32) n = 32;
   for (uint32_t m = uint32_t{1} << (n - 1); m != 0; m >>= 1) put_char(value & m ? '1' : '0');
 }
 
 void flags_interp(uint32_t value, std::span<const Flag> table) {
   int name_column = 0;
-  for (size_t i = 0; i < table.size(); ++i) {
+  for (size_t i = 0; i < table.size() && table[i].mask != 0; ++i) {
     if (i == 0) {
       put_at(kInterpColumn, "--> ");
       name_column = g.column;

@@ -8,6 +8,7 @@
 //   46             "--> " and the interpretation (one blank past the contents when they reach 46)
 #pragma once
 
+#include <cstdarg>
 #include <cstdint>
 #include <iosfwd>
 #include <span>
@@ -52,6 +53,9 @@ extern State g;
 // newline when `usage` is set; the program then ends with exit status 1.
 [[noreturn]] void fatal(bool usage, const char* format, ...) __attribute__((format(printf, 2, 3)));
 
+// Formats a text in the printf conventions, of whatever length it comes to.
+std::string format_text(const char* format, va_list args) __attribute__((format(printf, 1, 0)));
+
 // Listing writer.
 void put_char(char c);
 void put_at(int column, const char* format, ...) __attribute__((format(printf, 2, 3)));
@@ -86,7 +90,8 @@ std::string string_field_in(const char* name);
 std::string bytes_contents(long n);
 // Shows bytes already read as a hex dump in the contents column, six to a line.
 void hex_dump(std::span<const unsigned char> bytes);
-// The lowest n bits of the value as '1' and '0', most significant first, from the column (kHere = here).
+// The lowest n bits (1 to 32) of the value as '1' and '0', most significant first, from the column
+// (kHere = here).
 void bits_contents(int column, uint32_t value, int n);
 
 // Flag table row: a mask (possibly of several bits) and its name.
@@ -95,7 +100,8 @@ struct Flag {
   const char* name;
 };
 
-// Every row of the table, one name per line at column 50, '!' before names whose bits are clear.
+// Every row of the table up to its end (or up to a row whose mask is 0), one name per line at column 50,
+// '!' before names whose bits are clear.
 void flags_interp(uint32_t value, std::span<const Flag> table);
 // The channel numbers base x 16 + b of the set bits b of a 16-bit mask, from 15 down, or "None".
 void chan_interp(unsigned mask, int base);

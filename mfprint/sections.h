@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "mfprint/listing.h"
 
@@ -16,6 +17,10 @@ bool enter_section(Section section, uint32_t offset, const char* title, void (*w
 
 // File header: always read and checked; sets the file version and the section offsets.
 void list_file_header();
+// The instrument model of a configuration byte, "Unknown model" for codes of no model.
+const char* model_name(unsigned code);
+// The date and time of a date count (twice the seconds since 1 January 1976): "January 1, 1976 00:00:00".
+std::string format_date(uint32_t count);
 
 // Measurement blocks, each with its six pod blocks and two acquisition blocks.
 enum class Measurement { kNew, kRef };
