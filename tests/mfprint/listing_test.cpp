@@ -1,0 +1,374 @@
+// The listing writer, the field readers and the field printers, called directly on a fresh state.
+#include "mfprint/listing.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <sstream>
+#include <string>
+
+#include "tests/support/measurement_builder.h"
+
+namespace {
+
+using mfprint::g;
+
+struct Listed {
+  std::string out;
+  std::string err;
+  bool completed = false;  // false when fatal ended it
+  uint32_t offset = 0;
+  int depth = -1;
+};
+
+// Runs listing code with the bytes as input and the name stack at `depth`, the line at column 0.
+Listed listed(const std::function<void()>& body, const std::string& input = {}, int depth = -1) {
+  std::istringstream in(input, std::ios::in | std::ios::binary);
+  std::ostringstream out;
+  std::ostringstream err;
+  g = mfprint::State{};
+  g.program_name = "mfprint";
+  g.input_name = "in.mf";
+  g.output_name = "<stdout>";
+  g.in = &in;
+  g.out = &out;
+  g.err = &err;
+  g.depth = depth;
+  Listed r;
+  try {
+    body();
+    r.completed = true;
+  } catch (...) {  // fatal ends the run by throwing
+  }
+  r.out = out.str();
+  r.err = err.str();
+  r.offset = g.offset;
+  r.depth = g.depth;
+  g = mfprint::State{};
+  return r;
+}
+
+std::string blanks(int n) {
+  return std::string(static_cast<size_t>(n), ' ');
+}
+
+TEST(MeasurementBuilder, WritesBigEndianFieldsAndBothStampLayouts) {
+  kvtest::MeasurementBuilder b;
+  b.byte(0x1ff).word(0x1234).u24(0xabcdef).u32(0x01020304).string("ab");
+  b.stamp_var(300, false, 2).stamp_var(100, true).stamp_var(0x12c).stamp8_count(kvtest::kTimeOrigin + 200);
+  EXPECT_EQ(b.bytes(), std::string("\xff\x12\x34\xab\xcd\xef\x01\x02\x03\x04"
+                                   "ab\0"
+                                   "\x20\x01\x2c\x18\x64\x11\x2c"
+                                   "\x01\x00\x00\x00\x00\x00\x00\xc8",
+                                   28));
+  b.pad_to(40).place_settings();
+  EXPECT_EQ(b.bytes().substr(18, 4), std::string("\0\0\0\x28", 4));
+}
+
+// Where the contents and the interpretation go, by where the name and the contents end.
+TEST(Columns, ContentsAt28AndInterpretationAt46OrOneBlankPast) {
+  struct Case {
+    const char* what;
+    std::function<void()> body;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"name ending at column 28", [] { mfprint::byte_field("name_of_nineteen_c_"); },
+       "000000   name_of_nineteen_c_01"},
+      {"name past column 28", [] { mfprint::byte_field("name_of_twenty_chars"); },
+       "000000   name_of_twenty_chars\n" + blanks(28) + "01"},
+      {"contents ending before 46",
+       [] { mfprint::put_interp("%d", mfprint::as_int16(mfprint::word_field("w"))); },
+       "000000   w                  01 ff             --> 511"},
+      {"contents ending at 46",
+       [] {
+         mfprint::next_name("bits");
+         mfprint::bits_contents(28, mfprint::get_byte(), 18);
+         mfprint::put_interp("x");
+       },
+       "000000   bits               000000000000000001 --> x"},
+      {"contents past 46",
+       [] {
+         mfprint::next_name("bits");
+         mfprint::bits_contents(mfprint::kContentsColumn, 5, 20);
+         mfprint::put_interp("x");
+       },
+       "000000   bits               00000000000000000101 --> x"},
+  };
+  for (const Case& c : cases) {
+    Listed r = listed(c.body, std::string("\x01\xff", 2), 1);
+    EXPECT_EQ(r.out, c.expected) << c.what;
+  }
+}
+
+TEST(Columns, PutAtMovesRightWithBlanksAndLeftWithANewline) {
+  Listed r = listed([] {
+    mfprint::put_at(0, "a");  // at column 0 already: no empty line
+    mfprint::put_at(4, "b");
+    mfprint::put_at(4, "c");  // passed: a new line
+    mfprint::put_at(5, "d");  // reached: nothing
+    mfprint::put_at(mfprint::kHere, "%s%d", "e", 7);
+  });
+  EXPECT_EQ(r.out, "a   b\n    cde7");
+}
+
+TEST(Columns, OutputOffWritesNothingButCountsColumns) {
+  Listed r = listed([] {
+    g.output_on = false;
+    mfprint::put_at(10, "hidden");
+    g.output_on = true;
+    mfprint::put_at(20, "x");
+  });
+  EXPECT_EQ(r.out, blanks(4) + "x");
+}
+
+TEST(NameStack, DotsOpenLevelsWithTheSameOffset) {
+  Listed r = listed(
+      [] {
+        mfprint::set_depth(0);
+        mfprint::push_name("%s", "SECTION");
+        mfprint::get_byte();
+        mfprint::push_name("pod%d.flags", 3);  // two levels
+        mfprint::next_name("mode");            // replaces only "flags"
+        mfprint::set_depth(-1);
+        mfprint::next_name("next");  // a sibling of "pod3"
+      },
+      "x");
+  EXPECT_EQ(r.out,
+            "000000 SECTION\n"
+            "000001   pod3\n"
+            "000001     flags\n"
+            "000001     mode\n"
+            "000001   next");
+  EXPECT_EQ(r.depth, 1);
+}
+
+TEST(NameStack, SetDepthDropsOrKeepsLevelsAndNeverGoesBelowEmpty) {
+  struct Case {
+    int start;
+    int n;
+    int depth;
+  };
+  const Case cases[] = {{2, -5, -1}, {2, -1, 1}, {2, 0, -1}, {-1, 0, -1}, {0, 3, 2}, {4, 1, 0}};
+  for (const Case& c : cases) {
+    Listed r = listed([&] { mfprint::set_depth(c.n); }, {}, c.start);
+    EXPECT_EQ(r.depth, c.depth) << "depth " << c.start << ", set_depth(" << c.n << ")";
+  }
+}
+
+TEST(Readers, ReadBigEndianAndCountTheOffset) {
+  unsigned byte = 0, word = 0;
+  uint32_t u24 = 0, value = 0;
+  std::string text;
+  Listed r = listed(
+      [&] {
+        byte = mfprint::get_byte();
+        word = mfprint::get_word();
+        u24 = mfprint::get_u24();
+        value = mfprint::get_long();
+        text = mfprint::get_string();
+        mfprint::skip_bytes(2);
+        mfprint::skip_to(g.offset);  // here already: reads nothing
+        mfprint::skip_to(20);
+      },
+      kvtest::MeasurementBuilder()
+          .raw({0xfe, 0x80, 0x01})
+          .u24(0xabcdef)
+          .u32(0x89abcdef)
+          .string("ok")
+          .fill(8)
+          .bytes());
+  EXPECT_TRUE(r.completed);
+  EXPECT_EQ(byte, 0xfeu);
+  EXPECT_EQ(word, 0x8001u);
+  EXPECT_EQ(u24, 0xabcdefu);
+  EXPECT_EQ(value, 0x89abcdefu);
+  EXPECT_EQ(text, "ok");
+  EXPECT_EQ(r.offset, 20u);
+}
+
+TEST(Readers, EndOfInputAndBackwardSkipAreFatal) {
+  Listed eof = listed(
+      [] {
+        mfprint::next_name("value");
+        mfprint::get_long();
+      },
+      "abc");
+  EXPECT_FALSE(eof.completed);
+  EXPECT_EQ(eof.out, "000000 value");  // the partial line stays, without a newline
+  EXPECT_EQ(eof.err, "in.mf : Premature EOF\n");
+
+  Listed back = listed(
+      [] {
+        mfprint::skip_bytes(4);
+        mfprint::skip_to(3);
+      },
+      "abcdef");
+  EXPECT_FALSE(back.completed);
+  EXPECT_EQ(back.err, "Unexpected I/O error\n");
+  EXPECT_EQ(back.offset, 4u);
+}
+
+TEST(FieldPrinters, ShowBytesMostSignificantFirstAndReturnTheValue) {
+  uint32_t u24 = 0, value = 0;
+  Listed r = listed(
+      [&] {
+        mfprint::byte_field_in("b");
+        mfprint::word_field("w");
+        u24 = mfprint::u24_field_in("u");
+        value = mfprint::long_field_in("l");
+        mfprint::long_field("l2");
+        mfprint::word_field_in("w2");
+      },
+      kvtest::MeasurementBuilder()
+          .byte(0xa0)
+          .word(0xbeef)
+          .u24(0x123456)
+          .u32(0xdeadbeef)
+          .u32(7)
+          .word(0x8000)
+          .bytes(),
+      0);
+  EXPECT_EQ(r.out,
+            "000000   b                  a0\n"
+            "000001   w                  be ef\n"
+            "000003     u                12 34 56\n"
+            "000006       l              de ad be ef\n"
+            "00000a       l2             00 00 00 07\n"
+            "00000e         w2           80 00");
+  EXPECT_EQ(u24, 0x123456u);
+  EXPECT_EQ(value, 0xdeadbeefu);
+}
+
+// Strings and byte runs as hex dumps of six bytes to a line, continuation lines at column 28.
+TEST(HexDump, WrapsAfterSixBytes) {
+  struct Case {
+    std::string bytes;
+    std::string expected;
+  };
+  const std::string pad = blanks(28);
+  const Case cases[] = {
+      {std::string("\0", 1), "000000   s                  00"},
+      {std::string("abcde\0", 6), "000000   s                  61 62 63 64 65 00"},
+      {std::string("abcdef\0", 7), "000000   s                  61 62 63 64 65 66\n" + pad + "00"},
+      {std::string("\x80\xff\x7f\0", 4), "000000   s                  80 ff 7f 00"},
+      {std::string(13, 'a') + std::string("\0", 1),
+       "000000   s                  61 61 61 61 61 61\n" + pad + "61 61 61 61 61 61\n" + pad + "61 00"},
+  };
+  for (const Case& c : cases) {
+    std::string text;
+    Listed r = listed([&] { text = mfprint::string_field("s"); }, c.bytes, 1);
+    EXPECT_EQ(r.out, c.expected);
+    EXPECT_EQ(text, c.bytes.substr(0, c.bytes.size() - 1));
+  }
+}
+
+TEST(HexDump, StringsOfAnyLengthAreReadWhole) {
+  std::string long_text(1000, 'x');
+  std::string text;
+  Listed r = listed(
+      [&] {
+        text = mfprint::string_field_in("name");
+        mfprint::put_interp("\"%s\"", text.c_str());
+      },
+      kvtest::MeasurementBuilder().string(long_text).byte(0x55).bytes(), 0);
+  EXPECT_EQ(text, long_text);
+  EXPECT_EQ(r.offset, 1001u);
+  EXPECT_TRUE(r.out.ends_with("\n" + blanks(28) + "78 78 78 78 00    --> \"" + long_text + "\""));
+}
+
+TEST(HexDump, BytesContentsMovesToColumn28EvenForNoBytes) {
+  std::string bytes;
+  Listed r = listed(
+      [&] {
+        mfprint::next_name("none");
+        mfprint::bytes_contents(0);
+        mfprint::next_name("seven");
+        bytes = mfprint::bytes_contents(7);
+        mfprint::put_interp("done");
+      },
+      "\x01\x02\x03\x04\x05\x06\x07", 1);
+  EXPECT_EQ(r.out, "000000   none" + blanks(15) + "\n" + "000000   seven              01 02 03 04 05 06\n" +
+                       blanks(28) + "07" + blanks(16) + "--> done");
+  EXPECT_EQ(bytes, "\x01\x02\x03\x04\x05\x06\x07");
+}
+
+TEST(BitsContents, WritesTheLowBitsMostSignificantFirst) {
+  Listed r = listed([] {
+    mfprint::bits_contents(2, 0xa5, 8);
+    mfprint::bits_contents(mfprint::kHere, 0x80000001u, 32);
+    mfprint::bits_contents(mfprint::kHere, 0xff, 1);
+  });
+  EXPECT_EQ(r.out, "  10100101100000000000000000000000000000011");
+}
+
+constexpr mfprint::Flag kAnalFlags[] = {{0x01, "ANAL_ON"}, {0x02, "ANAL_SEQ_CHECK"}};
+
+TEST(FlagsInterp, ListsEveryNameWithBangForClearBits) {
+  const std::string pad = blanks(50);
+  struct Case {
+    unsigned value;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {1, "000006   flags              01                --> ANAL_ON,\n" + pad + "!ANAL_SEQ_CHECK"},
+      {0, "000006   flags              00                --> !ANAL_ON,\n" + pad + "!ANAL_SEQ_CHECK"},
+      {3, "000006   flags              03                --> ANAL_ON,\n" + pad + "ANAL_SEQ_CHECK"},
+  };
+  for (const Case& c : cases) {
+    std::string input = "123456";
+    input.push_back(static_cast<char>(c.value));
+    Listed r = listed(
+        [] {
+          mfprint::skip_bytes(6);
+          mfprint::flags_interp(mfprint::byte_field("flags"), kAnalFlags);
+        },
+        input, 1);
+    EXPECT_EQ(r.out, c.expected) << "value " << c.value;
+  }
+}
+
+constexpr mfprint::Flag kEndedFlags[] = {{0x0c, "MODE"}, {0x01, "ON"}, {0, nullptr}, {0x02, "NEVER"}};
+
+TEST(FlagsInterp, MultiBitMasksEndRowsAndLinesPast46) {
+  Listed r = listed([] {
+    mfprint::put_at(48, "x");
+    mfprint::flags_interp(0x04, kEndedFlags);
+  });
+  EXPECT_EQ(r.out, blanks(48) + "x\n" + blanks(46) + "--> MODE,\n" + blanks(50) + "!ON");
+
+  Listed empty = listed([] { mfprint::flags_interp(1, {}); });
+  EXPECT_EQ(empty.out, "");
+}
+
+TEST(ChanInterp, ListsChannelsDescendingAndWrapsBeforeColumn80) {
+  const std::string pad = blanks(50);
+  Listed pods = listed(
+      [] {
+        mfprint::next_name("chan 95-80");
+        mfprint::bits_contents(mfprint::kContentsColumn, 0xffff, 16);
+        mfprint::chan_interp(0xffff, 5);
+      },
+      {}, 1);
+  EXPECT_EQ(pods.out, "000000   chan 95-80         1111111111111111  --> 95,94,93,92,91,90,89,88,87,\n" +
+                          pad + "86,85,84,83,82,81,80");
+
+  Listed alloc = listed([] { mfprint::chan_interp(mfprint::word_field("chan_alloc"), 0); }, "\xff\xff", 1);
+  EXPECT_EQ(alloc.out, "000000   chan_alloc         ff ff             --> 15,14,13,12,11,10,9,8,7,6,5,\n" +
+                           pad + "4,3,2,1,0");
+
+  Listed some = listed([] { mfprint::chan_interp(0x8421, 2); });
+  EXPECT_EQ(some.out, blanks(46) + "--> 47,42,37,32");
+
+  Listed none = listed([] { mfprint::chan_interp(0, 0); });
+  EXPECT_EQ(none.out, blanks(46) + "--> None");
+}
+
+TEST(NameOf, CodesPastTheTableTakeItsLastEntry) {
+  constexpr const char* kNames[] = {"ZERO", "ONE", "????"};
+  EXPECT_STREQ(mfprint::name_of(kNames, 1), "ONE");
+  EXPECT_STREQ(mfprint::name_of(kNames, 2), "????");
+  EXPECT_STREQ(mfprint::name_of(kNames, 0xffffffffu), "????");
+}
+
+}  // namespace
