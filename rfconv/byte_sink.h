@@ -1,0 +1,60 @@
+// The output of a conversion: bytes gathered in a block and handed to the stream's buffer a block at a
+// time, so that no byte costs a call into the stream.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <ostream>
+#include <vector>
+
+namespace rfconv {
+
+class ByteSink {
+ public:
+  explicit ByteSink(std::ostream& out) : out_(out), buf_(kBlock) {}
+  ByteSink(const ByteSink&) = delete;
+  ByteSink& operator=(const ByteSink&) = delete;
+
+  void put(unsigned byte) {
+    if (n_ == kBlock) flush();
+    buf_[n_++] = static_cast<uint8_t>(byte);
+  }
+  void put_n(unsigned byte, long count) {
+    for (long i = 0; i < count; ++i) put(byte);
+  }
+  void write(const uint8_t* bytes, size_t count) {
+    for (size_t i = 0; i < count; ++i) put(bytes[i]);
+  }
+  void put_le16(unsigned long v) {
+    put(v & 0xFF);
+    put((v >> 8) & 0xFF);
+  }
+  void put_be16(unsigned long v) {
+    put((v >> 8) & 0xFF);
+    put(v & 0xFF);
+  }
+  void put_be32(unsigned long v) {
+    put_be16((v >> 16) & 0xFFFF);
+    put_be16(v & 0xFFFF);
+  }
+
+  // Hands the gathered bytes to the stream. A short write marks the stream bad; the frame sees it when it
+  // closes the output.
+  void flush() {
+    if (n_ == 0) return;
+    std::streambuf* buf = out_.rdbuf();
+    const auto want = static_cast<std::streamsize>(n_);
+    if (buf == nullptr || buf->sputn(reinterpret_cast<const char*>(buf_.data()), want) != want) {
+      out_.setstate(std::ios::badbit);
+    }
+    n_ = 0;
+  }
+
+ private:
+  static constexpr size_t kBlock = 1 << 16;
+  std::ostream& out_;
+  std::vector<uint8_t> buf_;
+  size_t n_ = 0;
+};
+
+}  // namespace rfconv

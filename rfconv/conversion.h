@@ -1,0 +1,66 @@
+// The conversion state that the command line sets, the output formats and their writers, and the one
+// way a run ends early.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <iosfwd>
+#include <string>
+#include <vector>
+
+#include "rfconv/byte_sink.h"
+#include "rfconv/output_image.h"
+
+namespace rfconv {
+
+struct Rgb {
+  uint8_t red, green, blue;
+};
+using ColourMap = std::array<Rgb, 256>;  // the colour of each output value
+
+// White, the two greys and black for the raster's grey levels 0 to 3; black for every other value.
+ColourMap initial_colour_map();
+
+struct Conversion {
+  std::string input_name;   // empty: standard input
+  std::string output_name;  // empty: standard output
+  char format = 'g';        // the option letter of the output format
+  bool rotate = false;
+  Scale scale;
+  PixelMap pixel_map{0, 1, 2, 3};
+  ColourMap colour_map = initial_colour_map();
+};
+
+// A writer writes the whole output image to `out` and its "Output" line to `err`; it leaves the stream open.
+using WriteFn = void (*)(const OutputImage& image, const ColourMap& colours, ByteSink& out,
+                         std::ostream& err);
+// Whether the output image's dimensions fit the format's header fields.
+using FitsFn = bool (*)(const OutputImage& image);
+
+void write_gif(const OutputImage& image, const ColourMap& colours, ByteSink& out, std::ostream& err);
+bool gif_fits(const OutputImage& image);
+void write_pcx(const OutputImage& image, const ColourMap& colours, ByteSink& out, std::ostream& err);
+bool pcx_fits(const OutputImage& image);
+void write_raster(const OutputImage& image, const ColourMap& colours, ByteSink& out, std::ostream& err);
+bool raster_fits(const OutputImage& image);
+void write_sun(const OutputImage& image, const ColourMap& colours, ByteSink& out, std::ostream& err);
+bool sun_fits(const OutputImage& image);
+
+// One row per output format.
+struct Writer {
+  char letter;  // the letter of the -f option
+  WriteFn write;
+  FitsFn fits;
+};
+
+// The writer of the format with this option letter, or nullptr.
+const Writer* find_writer(char letter);
+
+// Parses the options into the conversion state, in the order given, and returns the file names.
+std::vector<std::string> parse_command_line(const std::vector<std::string>& args, Conversion& conversion);
+
+// Writes the message (a printf format and its arguments) and a newline to the standard error stream, then,
+// with `usage`, the usage line; ends the run with exit status 1.
+[[noreturn]] void fatal(bool usage, const char* format, ...);
+
+}  // namespace rfconv

@@ -1,0 +1,151 @@
+// The program frame: banner, command line, loading the raster file, the output and the one writer of the
+// chosen format, the exit status.
+#include <cstdarg>
+#include <cstdio>
+#include <fstream>
+#include <istream>
+#include <memory>
+#include <new>
+#include <ostream>
+
+#include "raster/raster.h"
+#include "rfconv/conversion.h"
+#include "rfconv/rfconv.h"
+
+namespace rfconv {
+
+namespace {
+
+constexpr const char* kBanner = "KV6040/KV6045 - Raster File Conversion Utility, Version 2.0\n";
+constexpr const char* kNotice = "Screen dumps of the KV6040/KV6045 logic analyzers, converted for Linux.\n";
+constexpr const char* kUsage = "Usage : %s [-b<w>[:<h>]] [-c<i>=<R>:<G>:<B>] [-fg|-fc|-fs] [-i] %s";
+constexpr const char* kUsageRest = "[-p<cv>=<i>] [-r] [-s<w>[:<h>]] [ifname [ofname]]";
+
+// The output formats, by the letter of the -f option.
+constexpr Writer kWriters[] = {
+    {'s', write_sun, sun_fits},
+    {'g', write_gif, gif_fits},
+    {'c', write_raster, raster_fits},
+    {'p', write_pcx, pcx_fits},
+};
+
+// Thrown by fatal and caught by run: the one way a run ends early.
+struct Exit {
+  int status;
+};
+
+// What fatal needs: where messages go and the name for the usage line.
+struct Frame {
+  std::ostream* err = nullptr;
+  std::string program_name;
+};
+Frame frame;
+
+void write_err(const std::string& text) {
+  frame.err->write(text.data(), static_cast<std::streamsize>(text.size()));
+}
+
+std::string format_text(const char* format, va_list args) {
+  char buf[1024];
+  int n = std::vsnprintf(buf, sizeof buf, format, args);
+  if (n < 0) return {};
+  return std::string(buf, std::min(static_cast<size_t>(n), sizeof buf - 1));
+}
+
+std::string format_text(const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  std::string text = format_text(format, args);
+  va_end(args);
+  return text;
+}
+
+// Loads the raster file named on the command line, or standard input, turned if asked.
+void load(const Conversion& conv, std::istream& std_in, raster::Image& image) {
+  std::ifstream file;
+  std::istream* in = &std_in;
+  if (!conv.input_name.empty()) {
+    file.open(conv.input_name, std::ios::in | std::ios::binary);
+    if (!file) fatal(false, "%s : Cannot open", conv.input_name.c_str());
+    in = &file;
+  }
+  const std::string name = conv.input_name.empty() ? "<stdin>" : conv.input_name;
+  raster::Load status = raster::load_raster(*in, conv.rotate, frame.err, image);
+  if (status != raster::Load::kOk) fatal(false, raster::load_message(status, true), name.c_str());
+}
+
+}  // namespace
+
+const Writer* find_writer(char letter) {
+  for (const Writer& row : kWriters) {
+    if (row.letter == letter) return &row;
+  }
+  return nullptr;
+}
+
+void fatal(bool usage, const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  std::string text = format_text(format, args);
+  va_end(args);
+  write_err(text + "\n");
+  if (usage) write_err(format_text(kUsage, frame.program_name.c_str(), kUsageRest) + "\n");
+  throw Exit{1};
+}
+
+int run(const std::vector<std::string>& args, std::istream& in, std::ostream& out, std::ostream& err) {
+  frame = Frame{&err, args.empty() ? "rfconv" : args[0]};
+  std::ofstream out_file;
+  std::unique_ptr<ByteSink> sink;
+  int status = 0;
+  try {
+    write_err(kBanner);
+    write_err(kNotice);
+    Conversion conv;
+    std::vector<std::string> files = parse_command_line(args, conv);
+    if (files.size() > 2) fatal(false, kUsage, frame.program_name.c_str(), kUsageRest);
+    if (files.size() >= 1) conv.input_name = files[0];
+    if (files.size() >= 2) conv.output_name = files[1];
+
+    raster::Image image;
+    load(conv, in, image);
+    const OutputImage output(image, conv.pixel_map, conv.scale);
+    const Writer* writer = find_writer(conv.format);
+    if (!writer->fits(output)) fatal(false, "Output image too large");
+
+    std::ostream* os = &out;
+    if (!conv.output_name.empty()) {
+      out_file.open(conv.output_name, std::ios::out | std::ios::binary | std::ios::trunc);
+      if (!out_file) fatal(false, "%s : Cannot create", conv.output_name.c_str());
+      os = &out_file;
+    }
+    sink = std::make_unique<ByteSink>(*os);
+    writer->write(output, conv.colour_map, *sink, err);
+
+    // The one close of the output: every byte handed over, the file closed.
+    sink->flush();
+    sink.reset();
+    if (out_file.is_open()) {
+      out_file.close();
+      if (!out_file) status = 255;
+    } else {
+      out.flush();
+      if (!out) status = 255;
+    }
+  } catch (const Exit& e) {
+    status = e.status;
+  } catch (const std::bad_alloc&) {
+    // Memory ran out outside the loader's own checks: reported as the loader does.
+    try {
+      fatal(false, "Not enough memory");
+    } catch (const Exit& e) {
+      status = e.status;
+    }
+  }
+  if (sink) sink->flush();  // what a failed writer wrote so far stays in the output
+  out.flush();
+  err.flush();
+  return status;
+}
+
+}  // namespace rfconv

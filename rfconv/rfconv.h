@@ -1,0 +1,17 @@
+// rfconv: converts a screen dump of the KV6040/KV6045 (a raster file) to GIF 87a, PCX 5, Sun raster or the
+// raster format itself.
+#pragma once
+
+#include <iosfwd>
+#include <string>
+#include <vector>
+
+namespace rfconv {
+
+// Runs the whole program: args[0] is the program name as invoked, then the command line. `in` and `out`
+// stand for the standard input and output (used when no file names are given), `err` for the standard
+// error stream. Returns the exit status: 0 after a conversion whose output closed without error, 255 when
+// closing the output failed, 1 after any fatal error.
+int run(const std::vector<std::string>& args, std::istream& in, std::ostream& out, std::ostream& err);
+
+}  // namespace rfconv
