@@ -1,0 +1,118 @@
+// The print frame: banner, command line, the input and the printer stream, the load of the raster file,
+// and either the screen display or the print job.
+#include <fstream>
+#include <istream>
+#include <ostream>
+#include <string>
+
+#include "raster/raster.h"
+#include "rfprint/bit_image.h"
+#include "rfprint/printer_table.h"
+#include "rfprint/rfprint.h"
+#include "rfprint/screen.h"
+
+namespace rfprint {
+
+namespace {
+
+constexpr const char* kBanner = "KV6040/KV6045 - Raster File Print Utility, Version 1.0\n";
+constexpr const char* kNotice = "Screen dumps of the KV6040/KV6045 logic analyzers, printed from Linux.\n";
+constexpr const char* kUsage = "Usage : %s -p<medium> [ifname [ofname]]";
+constexpr const char* kListHead = "<medium> could be :";
+constexpr const char* kListIndent = "                   ";  // as wide as the head, so the names line up
+
+constexpr int kStatusFatal = 255;  // usage, file and load errors
+constexpr int kStatusFailed = 1;   // a print job that failed
+
+// Thrown by fatal and caught by run: the one way a run ends early.
+struct Exit {
+  int status;
+};
+
+std::ostream* g_err = nullptr;
+
+// The format with its one "%s" replaced by the argument.
+std::string with_argument(const char* format, const std::string& argument) {
+  std::string text = format;
+  const size_t at = text.find("%s");
+  if (at != std::string::npos) text.replace(at, 2, argument);
+  return text;
+}
+
+void write_media_list() {
+  const auto list = media();
+  *g_err << kListHead << " " << list[0].name << "\n";
+  for (size_t i = 1; i < list.size(); ++i) *g_err << kListIndent << list[i].name << "\n";
+  *g_err << "\n";
+}
+
+[[noreturn]] void fatal(bool with_list, const char* format, const std::string& argument) {
+  *g_err << with_argument(format, argument) << "\n";
+  if (with_list) write_media_list();
+  throw Exit{kStatusFatal};
+}
+
+// PrinterOpen, the printing variant chosen by flag 1, PrinterClose. 0, or 1 when any of them failed.
+int print_job(const Medium& medium, const raster::Image& image, std::ostream& printer, std::ostream& err) {
+  printer_attach(printer, err);
+  medium.set_up();
+  if (PrinterOpen() != 0) {
+    err << "PrinterOpen failed\n";
+    return kStatusFailed;
+  }
+  const int printed = printer_flag(1) ? print_raster_lines(image) : print_column_bands(image);
+  const int closed = PrinterClose();
+  return printed == 0 && closed == 0 ? 0 : kStatusFailed;
+}
+
+}  // namespace
+
+int run(const std::vector<std::string>& args, std::istream& in, std::ostream& out, std::ostream& err) {
+  g_err = &err;
+  const std::string program = args.empty() ? "rfprint" : args[0];
+  std::ifstream in_file;
+  std::ofstream out_file;
+  int status = 0;
+  try {
+    err << kBanner << kNotice;
+    if (args.size() < 2 || args[1].rfind("-p", 0) != 0) fatal(false, kUsage, program);
+    const Medium* medium = find_medium(std::string_view(args[1]).substr(2));
+    if (medium == nullptr) fatal(true, kUsage, program);
+
+    std::istream* input = &in;
+    if (args.size() > 2) {
+      in_file.open(args[2], std::ios::in | std::ios::binary);
+      if (!in_file) fatal(false, "%s : cannot open", args[2]);
+      input = &in_file;
+    }
+    std::ostream* printer = &out;
+    if (args.size() > 3) {
+      out_file.open(args[3], std::ios::out | std::ios::trunc | std::ios::binary);
+      if (!out_file) fatal(false, "%s : cannot open", args[3]);
+      printer = &out_file;
+    }
+    if (args.size() > 4) fatal(false, kUsage, program);
+
+    raster::Image image;
+    if (!raster::load_raster(*input, err, image)) throw Exit{kStatusFatal};
+    if (medium->set_up == nullptr) {
+      status = show_screen(image, err);
+    } else {
+      status = print_job(*medium, image, *printer, err);
+    }
+    if (out_file.is_open()) {
+      out_file.close();
+      if (!out_file && status == 0) {
+        err << args[3] << " : cannot close\n";
+        status = kStatusFailed;
+      }
+    }
+  } catch (const Exit& e) {
+    status = e.status;
+  }
+  out.flush();
+  err.flush();
+  return status;
+}
+
+}  // namespace rfprint
