@@ -4,49 +4,16 @@
 #include <gtest/gtest.h>
 
 #include <functional>
-#include <sstream>
 #include <string>
 
+#include "tests/mfprint/listed.h"
 #include "tests/support/measurement_builder.h"
 
 namespace {
 
+using kvtest::Listed;
+using kvtest::listed;
 using mfprint::g;
-
-struct Listed {
-  std::string out;
-  std::string err;
-  bool completed = false;  // false when fatal ended it
-  uint32_t offset = 0;
-  int depth = -1;
-};
-
-// Runs listing code with the bytes as input and the name stack at `depth`, the line at column 0.
-Listed listed(const std::function<void()>& body, const std::string& input = {}, int depth = -1) {
-  std::istringstream in(input, std::ios::in | std::ios::binary);
-  std::ostringstream out;
-  std::ostringstream err;
-  g = mfprint::State{};
-  g.program_name = "mfprint";
-  g.input_name = "in.mf";
-  g.output_name = "<stdout>";
-  g.in = &in;
-  g.out = &out;
-  g.err = &err;
-  g.depth = depth;
-  Listed r;
-  try {
-    body();
-    r.completed = true;
-  } catch (...) {  // fatal ends the run by throwing
-  }
-  r.out = out.str();
-  r.err = err.str();
-  r.offset = g.offset;
-  r.depth = g.depth;
-  g = mfprint::State{};
-  return r;
-}
 
 std::string blanks(int n) {
   return std::string(static_cast<size_t>(n), ' ');
