@@ -1,0 +1,174 @@
+#include "rfprint/presenter.h"
+
+#include <algorithm>
+#include <cstring>
+
+#ifdef KV_HAVE_SDL2
+#include <SDL.h>
+#endif
+
+namespace rfprint {
+
+// The sixteen colours of the default palette: black, blue, green, cyan, red, magenta, brown, light grey,
+// dark grey, and the bright blue, green, cyan, red, magenta, yellow and white.
+Rgb default_palette(int colour) {
+  static constexpr Rgb kPalette[16] = {
+      {0, 0, 0},     {0, 0, 170},     {0, 170, 0},    {0, 170, 170},   {170, 0, 0},   {170, 0, 170},
+      {170, 85, 0},  {170, 170, 170}, {85, 85, 85},   {85, 85, 255},   {85, 255, 85}, {85, 255, 255},
+      {255, 85, 85}, {255, 85, 255},  {255, 255, 85}, {255, 255, 255},
+  };
+  return kPalette[colour & 0x0F];
+}
+
+#ifdef KV_HAVE_SDL2
+
+namespace {
+
+constexpr int kEsc = 27;
+
+// Keys of the key loop: plain keys give their character, extended keys 0 and a scan code.
+struct KeyRow {
+  SDL_Keycode key;
+  int lower, upper;  // the character without and with shift (or caps lock); 0 for an extended key
+  int scan;
+};
+constexpr KeyRow kKeys[] = {
+    {SDLK_ESCAPE, kEsc, kEsc, 0}, {SDLK_h, 'h', 'H', 0},   {SDLK_j, 'j', 'J', 0},     {SDLK_k, 'k', 'K', 0},
+    {SDLK_l, 'l', 'L', 0},        {SDLK_LEFT, 0, 0, 75},   {SDLK_RIGHT, 0, 0, 77},    {SDLK_UP, 0, 0, 72},
+    {SDLK_DOWN, 0, 0, 80},        {SDLK_PAGEUP, 0, 0, 73}, {SDLK_PAGEDOWN, 0, 0, 81}, {SDLK_HOME, 0, 0, 71},
+    {SDLK_END, 0, 0, 79},
+};
+
+// Drivers that draw where no one can see it.
+bool shows_nothing(const char* driver) {
+  return driver == nullptr || std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0;
+}
+
+}  // namespace
+
+struct WindowPresenter::Window {
+  bool video = false;  // the SDL video subsystem is initialised
+  SDL_Window* window = nullptr;
+  SDL_Surface* frame = nullptr;  // 640 x 350, one pixel per adapter pixel
+  int scale = 1;
+
+  ~Window() {
+    if (frame != nullptr) SDL_FreeSurface(frame);
+    if (window != nullptr) SDL_DestroyWindow(window);
+    if (video) SDL_Quit();
+  }
+
+  void present(const Ega& adapter) {
+    SDL_Surface* surface = SDL_GetWindowSurface(window);
+    if (surface == nullptr || SDL_LockSurface(frame) != 0) return;
+    std::vector<uint8_t> colours = adapter.visible_window();
+    Uint32 mapped[16];
+    for (int c = 0; c < 16; ++c) {
+      Rgb rgb = default_palette(c);
+      mapped[c] = SDL_MapRGB(frame->format, rgb.r, rgb.g, rgb.b);
+    }
+    auto* pixels = static_cast<unsigned char*>(frame->pixels);
+    for (long y = 0; y < Ega::kScreenLines; ++y) {
+      auto* row = reinterpret_cast<Uint32*>(pixels + y * frame->pitch);
+      for (long x = 0; x < Ega::kScreenWidth; ++x) {
+        row[x] = mapped[colours[static_cast<size_t>(y * Ega::kScreenWidth + x)]];
+      }
+    }
+    SDL_UnlockSurface(frame);
+    SDL_Rect target{0, 0, static_cast<int>(Ega::kScreenWidth) * scale,
+                    static_cast<int>(Ega::kScreenLines) * scale};
+    SDL_BlitScaled(frame, nullptr, surface, &target);
+    SDL_UpdateWindowSurface(window);
+  }
+};
+
+WindowPresenter::WindowPresenter() = default;
+WindowPresenter::~WindowPresenter() = default;
+
+bool WindowPresenter::open() {
+  if (window_) return window_->window != nullptr;
+  window_ = std::make_unique<Window>();
+  if (SDL_Init(SDL_INIT_VIDEO) != 0) return false;
+  window_->video = true;
+  if (shows_nothing(SDL_GetCurrentVideoDriver())) return false;
+  SDL_Rect usable{0, 0, 0, 0};
+  if (SDL_GetDisplayUsableBounds(0, &usable) == 0) {
+    // The largest whole factor that leaves a tenth of the screen free.
+    int across = usable.w * 9 / 10 / static_cast<int>(Ega::kScreenWidth);
+    int down = usable.h * 9 / 10 / static_cast<int>(Ega::kScreenLines);
+    window_->scale = std::max(1, std::min(across, down));
+  }
+  int width = static_cast<int>(Ega::kScreenWidth) * window_->scale;
+  int height = static_cast<int>(Ega::kScreenLines) * window_->scale;
+  window_->window =
+      SDL_CreateWindow("rfprint", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height, 0);
+  if (window_->window == nullptr) return false;
+  window_->frame =
+      SDL_CreateRGBSurfaceWithFormat(0, static_cast<int>(Ega::kScreenWidth),
+                                     static_cast<int>(Ega::kScreenLines), 32, SDL_PIXELFORMAT_XRGB8888);
+  if (window_->frame == nullptr) {
+    SDL_DestroyWindow(window_->window);
+    window_->window = nullptr;
+    return false;
+  }
+  return true;
+}
+
+int WindowPresenter::read_key(const Ega& adapter) {
+  if (pending_scan_ >= 0) {
+    int scan = pending_scan_;
+    pending_scan_ = -1;
+    return scan;
+  }
+  if (!window_ || window_->window == nullptr) return kEsc;
+  window_->present(adapter);
+  SDL_Event event;
+  while (SDL_WaitEvent(&event) != 0) {
+    if (event.type == SDL_QUIT) return kEsc;
+    if (event.type == SDL_WINDOWEVENT) {
+      if (event.window.event == SDL_WINDOWEVENT_CLOSE) return kEsc;
+      if (event.window.event == SDL_WINDOWEVENT_EXPOSED) window_->present(adapter);
+      continue;
+    }
+    if (event.type != SDL_KEYDOWN) continue;
+    for (const KeyRow& row : kKeys) {
+      if (row.key != event.key.keysym.sym) continue;
+      if (row.scan != 0) {
+        pending_scan_ = row.scan;
+        return 0;
+      }
+      bool shift = (event.key.keysym.mod & KMOD_SHIFT) != 0;
+      bool caps = (event.key.keysym.mod & KMOD_CAPS) != 0;
+      return shift != caps ? row.upper : row.lower;
+    }
+  }
+  return kEsc;  // the event queue failed: end the display rather than wait for ever
+}
+
+WindowPresenter::Placement WindowPresenter::placement() const {
+  Placement p;
+  if (!window_ || window_->window == nullptr) return p;
+  SDL_GetWindowPosition(window_->window, &p.x, &p.y);
+  p.scale = window_->scale;
+  return p;
+}
+
+#else  // built without SDL2: there is no window to open
+
+struct WindowPresenter::Window {};
+
+WindowPresenter::WindowPresenter() = default;
+WindowPresenter::~WindowPresenter() = default;
+bool WindowPresenter::open() {
+  return false;
+}
+int WindowPresenter::read_key(const Ega& /*adapter*/) {
+  return 27;
+}
+WindowPresenter::Placement WindowPresenter::placement() const {
+  return {};
+}
+
+#endif
+
+}  // namespace rfprint
