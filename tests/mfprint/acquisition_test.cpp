@@ -1,0 +1,180 @@
+// Analyzer acquisition blocks: mode and clocks, qualifiers, status tables by version, stamp tables with
+// and without a prefix, and the times after them.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+
+#include "tests/support/measurement_builder.h"
+
+namespace {
+
+using kvtest::MeasurementBuilder;
+
+// One listing line: the offset, the name at 7 + 2 x depth, the contents at 28 and "--> " with the
+// interpretation at 46; parts left empty are left out.
+std::string row(uint32_t offset, int depth, const std::string& name, const std::string& contents = "",
+                const std::string& interp = "") {
+  char at[16];
+  std::snprintf(at, sizeof at, "%06x", offset);
+  std::string s = at + std::string(static_cast<size_t>(1 + 2 * depth), ' ') + name;
+  if (!contents.empty() || !interp.empty()) s.resize(28, ' ');
+  s += contents;
+  if (!interp.empty()) s += std::string(s.size() < 46 ? 46 - s.size() : 1, ' ') + "--> " + interp;
+  return s + "\n";
+}
+
+// A file of the version whose new measurement has its header and six pods not assigned, so that the
+// first acquisition block begins at `anal_at`.
+MeasurementBuilder before_acquisition(unsigned version, uint32_t anal_at = 0x27) {
+  MeasurementBuilder b;
+  b.header({.version = version});
+  b.pad_to(anal_at - 11);
+  b.place_new_meas();
+  b.byte(0x2d).u32(0).fill(6, 2);
+  return b;
+}
+
+// Lists the new measurement; returns its listing from the first acquisition block on.
+std::string list_acquisition(const MeasurementBuilder& b, int status = 0) {
+  auto r = kvtest::list(b.bytes(), {"-pn"});
+  EXPECT_EQ(r.status, status) << r.err;
+  size_t at = r.out.find("   anal1_acq_block\n");
+  return at == std::string::npos ? r.out : r.out.substr(at - 6);
+}
+
+// Four qualifiers not used.
+void unused_qualifiers(MeasurementBuilder& b) {
+  b.fill(4, 4);
+}
+
+TEST(AcquisitionBlock, ListsQualifiersAndStatusesOneLevelBelowTheBlock) {
+  MeasurementBuilder b = before_acquisition(3, 0x100);
+  b.byte(0).raw({0, 96, 96, 96});
+  b.byte(0).word(0xffff).fill(22, 0);  // qualifier 1 on clock_1, channels 95 to 80
+  b.fill(3, 4);
+  b.word(4).word(0x1234).word(0x0001).word(0xffff).word(0x0000);
+  b.raw({0x01, 0x09, 0x00, 0x07}).stamp_head(0x05).word(5).word(256);
+  b.word(0);
+  b.byte(4);
+  std::string expected =
+      "000100   anal1_acq_block\n"
+      "000100     acq_mode         00                --> TIMING\n"
+      "000101     clock_1_channel  00                --> 0\n"
+      "000102     clock_2_channel  60                --> No channel assigned\n"
+      "000103     clock_3_channel  60                --> No channel assigned\n"
+      "000104     clock_4_channel  60                --> No channel assigned\n"
+      "000105     qual1_settings\n"
+      "000105       clock_number   00                --> clock_1\n"
+      "000106       chan_alloc\n"
+      "000106         chan 95-80   1111111111111111  --> 95,94,93,92,91,90,89,88,87,\n"
+      "                                                  86,85,84,83,82,81,80\n"
+      "000108         chan 79-64   0000000000000000  --> None\n"
+      "00010a         chan 63-48   0000000000000000  --> None\n"
+      "00010c         chan 47-32   0000000000000000  --> None\n"
+      "00010e         chan 31-16   0000000000000000  --> None\n"
+      "000110         chan 15- 0   0000000000000000  --> None\n"
+      "000112       chan_level\n"
+      "000112         chan 95-80   0000000000000000\n"
+      "000114         chan 79-64   0000000000000000\n"
+      "000116         chan 63-48   0000000000000000\n"
+      "000118         chan 47-32   0000000000000000\n"
+      "00011a         chan 31-16   0000000000000000\n"
+      "00011c         chan 15- 0   0000000000000000\n"
+      "00011e     qual2_settings\n"
+      "00011e       clock_number   04                --> Qualifier not used\n"
+      "00011f     qual3_settings\n"
+      "00011f       clock_number   04                --> Qualifier not used\n"
+      "000120     qual4_settings\n"
+      "000120       clock_number   04                --> Qualifier not used\n"
+      "000121     timing_acq_status\n"
+      "000121       #_status_codes 00 04             --> 4\n"
+      "000123       status_table\n"
+      "000123         status_1     0001001000110100 0000000000000001 1111111111111111\n"
+      "000129         status_4     0000000000000000 \n"
+      "00012b       stamp_table\n"
+      "00012b         stamp_1      01                --> +5 ns\n"
+      "00012c         stamp_2      09                --> -5 ns\n"
+      "00012d         stamp_3      00                --> +0 ns\n"
+      "00012e         stamp_4      07                --> +35 ns\n"
+      "00012f       trigger_time   05                --> +25 ns\n"
+      "000130       trigger_smpnr  00 05             --> 5\n"
+      "000132       #_meas_samples 01 00             --> 256\n"
+      "000134     state_acq_status\n"
+      "000134       #_status_codes 00 00             --> Empty\n"
+      "000136   anal2_acq_block\n"
+      "000136     acq_mode         04                --> OFF\n"
+      "\n";
+  EXPECT_EQ(list_acquisition(b), expected);
+}
+
+// A "state" status of four codes 0xa5, 0x5a, 0xff, 0x01 with one-byte stamps from version 3 on.
+TEST(AcquisitionBlock, ListsStateCodesAsBytesFromVersion3AndAsWordsBefore) {
+  {
+    MeasurementBuilder b = before_acquisition(4);
+    b.byte(1).raw({1, 2, 3, 4});
+    unused_qualifiers(b);
+    b.word(0);
+    b.word(4).raw({0xa5, 0x5a, 0xff, 0x01});
+    b.raw({0x10, 0xc8, 0x00, 0x08, 0x18, 0x01}).stamp_var(0).word(0xffff).word(0x8000);
+    b.byte(4);
+    std::string listing = list_acquisition(b);
+    std::string state = listing.substr(listing.find("000032     state_acq_status"));
+    EXPECT_EQ(state,
+              "000032     state_acq_status\n"
+              "000032       #_status_codes 00 04             --> 4\n"
+              "000034       status_table\n"
+              "000034         status_1     10100101         01011010         11111111\n"
+              "000037         status_4     00000001         \n"
+              "000038       stamp_table\n"
+              "000038         stamp_1      10 c8             --> +1 us\n"
+              "00003a         stamp_2      00                --> +0 ns\n"
+              "00003b         stamp_3      08                --> +0 ns\n"
+              "00003c         stamp_4      18 01             --> -5 ns\n"
+              "00003e       trigger_time   00                --> +0 ns\n"
+              "00003f       trigger_smpnr  ff ff             --> -1\n"
+              "000041       #_meas_samples 80 00             --> -32768\n"
+              "000043   anal2_acq_block\n"
+              "000043     acq_mode         04                --> OFF\n"
+              "\n");
+  }
+  {
+    MeasurementBuilder b = before_acquisition(1);
+    b.byte(1).raw({1, 2, 3, 4});
+    unused_qualifiers(b);
+    b.word(0);
+    b.word(4).word(0xa5a5).word(0x5a5a).word(0xffff).word(0x0001);
+    b.byte(0);
+    for (uint64_t t : {200u, 0u, 1u, 2u}) b.stamp8_count(kvtest::kTimeOrigin + t);
+    b.stamp8_count(0)
+        .stamp8(0x01000000, 0)
+        .stamp8_count(kvtest::kTimeOrigin - 1)
+        .stamp8_count(kvtest::kTimeOrigin + 300);
+    b.byte(4);
+    std::string listing = list_acquisition(b);
+    const std::string wrap(28, ' ');
+    auto stamp = [&](uint32_t at, int depth, const char* name, const char* second, const char* time) {
+      return row(at, depth, name, "01 00 00 00 00 00").substr(0, 45) + "\n" + wrap + second +
+             std::string(13, ' ') + "--> " + time + "\n";
+    };
+    EXPECT_EQ(listing.substr(listing.find("000032     state_acq_status")),
+              "000032     state_acq_status\n"
+              "000032       #_status_codes 00 04             --> 4\n"
+              "000034       status_table\n"
+              "000034         status_1     1010010110100101 0101101001011010 1111111111111111\n"
+              "00003a         status_4     0000000000000001 \n"
+              "00003c       lth_prefix     00                --> No time stamp prefix\n"
+              "00003d       stamp_table\n" +
+                  stamp(0x3d, 4, "stamp_1", "00 c8", "+1 us") + stamp(0x45, 4, "stamp_2", "00 00", "+0 ns") +
+                  stamp(0x4d, 4, "stamp_3", "00 01", "+5 ns") + stamp(0x55, 4, "stamp_4", "00 02", "+10 ns") +
+                  row(0x5d, 3, "start_time", "00 00 00 00 00 00").substr(0, 45) + "\n" + wrap + "00 00" +
+                  std::string(13, ' ') + "--> 0\n" + stamp(0x65, 3, "last_time", "00 00", "+0 ns") +
+                  row(0x6d, 3, "end_time", "00 ff ff ff 3f ff").substr(0, 45) + "\n" + wrap + "ff ff" +
+                  std::string(13, ' ') + "--> -5 ns\n" + stamp(0x75, 3, "trigger_time", "01 2c", "+1.5 us") +
+                  "00007d   anal2_acq_block\n"
+                  "00007d     acq_mode         04                --> OFF\n"
+                  "\n");
+  }
+}
+
+}  // namespace
