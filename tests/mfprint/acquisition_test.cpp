@@ -177,4 +177,127 @@ TEST(AcquisitionBlock, ListsStateCodesAsBytesFromVersion3AndAsWordsBefore) {
   }
 }
 
+// Bytes written as hexadecimal pairs with blanks between them: "01 00 c8".
+std::string hex(const std::string& text) {
+  std::string bytes;
+  for (size_t at = 0; at + 1 < text.size(); at += 3) {
+    bytes.push_back(static_cast<char>(std::stoi(text.substr(at, 2), nullptr, 16)));
+  }
+  return bytes;
+}
+
+// An analyzer in TIMING mode, no clock channels and no qualifiers, whose timing status has the two codes
+// 0x0001 and 0x0002; the stamp table of an old file and its times follow.
+MeasurementBuilder before_stamp_table(unsigned version) {
+  MeasurementBuilder b = before_acquisition(version);
+  b.byte(0).fill(4, 96);
+  unused_qualifiers(b);
+  b.word(2).word(1).word(2);
+  return b;
+}
+
+// A prefix of p bytes in an old file: the stamp table's entries hold only the other 8 - p bytes of each
+// stamp, and each entry is decoded together with the prefix.
+TEST(StampTable, JoinsThePrefixWithEachEntry) {
+  const struct {
+    const char* prefix;
+    const char* entry1;
+    const char* entry2;
+    const char* listing;
+  } cases[] = {
+      {"01 00 00", "00 00 00 00 c8", "00 3f ff ff ff",
+       "000036       lth_prefix     03                --> 3\n"
+       "000037       stamp_prefix   01 00 00 \n"
+       "00003a       stamp_table\n"
+       "00003a         stamp_1      00 00 00 00 c8    --> +1 us\n"
+       "00003f         stamp_2      00 3f ff ff ff    --> +5.368709115 s\n"},
+      {"01", "00 00 00 00 00 00 c8", "00 00 00 00 00 00 00",
+       "000036       lth_prefix     01                --> 1\n"
+       "000037       stamp_prefix   01 \n"
+       "000038       stamp_table\n"
+       "000038         stamp_1      00 00 00 00 00 00\n"
+       "                            c8                --> +1 us\n"
+       "00003f         stamp_2      00 00 00 00 00 00\n"
+       "                            00                --> +0 ns\n"},
+      {"00 ff ff ff 3f ff ff ff", "", "",
+       "000036       lth_prefix     08                --> 8\n"
+       "000037       stamp_prefix   00 ff ff ff 3f ff ff ff \n"
+       "00003f       stamp_table\n"
+       "00003f         stamp_1                        --> -5 ns\n"
+       "00003f         stamp_2                        --> -5 ns\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.prefix);
+    MeasurementBuilder b = before_stamp_table(2);
+    std::string prefix = hex(c.prefix);
+    b.byte(static_cast<unsigned>(prefix.size())).raw(prefix).raw(hex(c.entry1)).raw(hex(c.entry2));
+    uint32_t times_at = b.offset();
+    b.stamp8_count(kvtest::kTimeOrigin).stamp8_count(kvtest::kTimeOrigin).stamp8_count(kvtest::kTimeOrigin);
+    b.stamp8_count(kvtest::kTimeOrigin);
+    b.word(0).byte(4);
+    std::string listing = list_acquisition(b);
+    size_t from = listing.find("000036       lth_prefix");
+    size_t to = listing.find("       start_time");
+    ASSERT_NE(to, std::string::npos) << listing;
+    EXPECT_EQ(listing.substr(from, to - 6 - from), c.listing);
+    // The whole stamps after the table are read in step.
+    char at[8];
+    std::snprintf(at, sizeof at, "%06x", times_at);
+    EXPECT_EQ(listing.substr(to - 6, 6), at);
+    EXPECT_TRUE(listing.ends_with(row(times_at + 34, 1, "anal2_acq_block") +
+                                  row(times_at + 34, 2, "acq_mode", "04", "OFF") + "\n"));
+  }
+}
+
+TEST(StampTable, APrefixOfMoreThanEightBytesIsFatal) {
+  MeasurementBuilder b = before_stamp_table(0);
+  b.byte(9).fill(20, 0);
+  auto r = kvtest::list(b.bytes(), {"-pn"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(kvtest::messages(r.err), "<stdin> : Bad time stamp prefix\n");
+  EXPECT_TRUE(r.out.ends_with("000036       lth_prefix     09                --> 9\n")) << r.out;
+}
+
+TEST(AcquisitionBlock, ListsUnknownModesAndClocksInFull) {
+  MeasurementBuilder b = before_acquisition(3);
+  b.byte(5).raw({95, 96, 0, 0xff});
+  b.byte(5).fill(24, 0);
+  b.fill(3, 4);
+  b.word(0).word(0).byte(4);
+  std::string listing = list_acquisition(b);
+  EXPECT_TRUE(listing.starts_with(row(0x27, 1, "anal1_acq_block") + row(0x27, 2, "acq_mode", "05", "????") +
+                                  row(0x28, 2, "clock_1_channel", "5f", "95") +
+                                  row(0x29, 2, "clock_2_channel", "60", "No channel assigned") +
+                                  row(0x2a, 2, "clock_3_channel", "00", "0") +
+                                  row(0x2b, 2, "clock_4_channel", "ff", "255") +
+                                  row(0x2c, 2, "qual1_settings") +
+                                  row(0x2c, 3, "clock_number", "05", "????") + row(0x2d, 3, "chan_alloc")))
+      << listing;
+  EXPECT_TRUE(listing.ends_with(
+      row(0x45, 2, "qual2_settings") + row(0x45, 3, "clock_number", "04", "Qualifier not used") +
+      row(0x46, 2, "qual3_settings") + row(0x46, 3, "clock_number", "04", "Qualifier not used") +
+      row(0x47, 2, "qual4_settings") + row(0x47, 3, "clock_number", "04", "Qualifier not used") +
+      row(0x48, 2, "timing_acq_status") + row(0x48, 3, "#_status_codes", "00 00", "Empty") +
+      row(0x4a, 2, "state_acq_status") + row(0x4a, 3, "#_status_codes", "00 00", "Empty") +
+      row(0x4c, 1, "anal2_acq_block") + row(0x4c, 2, "acq_mode", "04", "OFF") + "\n"))
+      << listing;
+}
+
+TEST(AcquisitionBlock, ANegativeStatusCountListsItsHeadingsAndNoEntries) {
+  MeasurementBuilder b = before_acquisition(3);
+  b.byte(0).fill(4, 96);
+  unused_qualifiers(b);
+  b.word(0xffff).stamp_var(0).word(0).word(0);
+  b.word(0).byte(4);
+  std::string listing = list_acquisition(b);
+  // The fields after the headings stay at the level of the headings.
+  EXPECT_NE(
+      listing.find(row(0x30, 2, "timing_acq_status") + row(0x30, 3, "#_status_codes", "ff ff", "-1") +
+                   row(0x32, 3, "status_table") + row(0x32, 3, "stamp_table") +
+                   row(0x32, 3, "trigger_time", "00", "+0 ns") + row(0x33, 3, "trigger_smpnr", "00 00", "0") +
+                   row(0x35, 3, "#_meas_samples", "00 00", "0") + row(0x37, 2, "state_acq_status")),
+      std::string::npos)
+      << listing;
+}
+
 }  // namespace
