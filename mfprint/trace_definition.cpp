@@ -68,8 +68,7 @@ constexpr int kLineOrderGroups = 4;
 constexpr long kGroupBytes = 6;
 
 const char* seq_type_name(unsigned type) {
-  if (type < 4) return kSeqTypes[type];
-  return type & kSeqOff ? "SEQ_OFF" : "????";
+  return type & kSeqOff ? "SEQ_OFF" : name_of(kSeqTypes, type);
 }
 
 const char* predef_name(unsigned code) {
