@@ -238,7 +238,9 @@ TEST(SectionProtocol, SkipsToTheOffsetAndListsTheTitle) {
     EXPECT_EQ(r.offset, c.read) << "offset " << c.offset;
     EXPECT_EQ(r.out, c.out) << "offset " << c.offset;
     EXPECT_EQ(r.err, c.err) << "offset " << c.offset;
-    if (c.completed && c.selection == mfprint::kRefMeas) EXPECT_EQ(r.depth, 0) << "the title is level 0";
+    if (c.completed && c.selection == mfprint::kRefMeas) {
+      EXPECT_EQ(r.depth, 0) << "the title is level 0";
+    }
   }
 }
 
