@@ -92,6 +92,10 @@ void channel_words() {
   }
 }
 
+// The label records of the two parts, listed where the parts end.
+void list_labels(int count);
+void wave_labels(int count);
+
 }  // namespace
 
 void dial_object_interp(unsigned value) {
@@ -186,6 +190,8 @@ void list_view_part() {
   list_labels(static_cast<int>(labels));
 }
 
+namespace {
+
 // List label record, "list_label_%d" at depth 3 and its fields at depth 4:
 //   format                 byte       Binary ... Symbolic
 //   type                   byte       the column's kind
@@ -217,6 +223,8 @@ void list_labels(int count) {
   }
 }
 
+}  // namespace
+
 // Wave view part, at depth 3:
 //   T/div                                      stamp    absolute time
 //   Xpos_time Rpos_time Spos_time              stamps   relative times
@@ -247,6 +255,8 @@ void wave_view_part() {
   wave_labels(static_cast<int>(labels));
 }
 
+namespace {
+
 // Wave label record, "wave_label_%d" at depth 3 and its fields at depth 4:
 //   flags       byte   FOR_CLOCK, HAS_VALUE, GRAPH_REQUIRED
 //   Reference   byte   "clock_%d" with FOR_CLOCK, else "label_%d", with the value + 1
@@ -274,5 +284,7 @@ void wave_labels(int count) {
     set_depth(-1);
   }
 }
+
+}  // namespace
 
 }  // namespace mfprint

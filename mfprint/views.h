@@ -6,13 +6,10 @@ namespace mfprint {
 // `count` view records at depth 2, each ending back at depth 2; a count below 1 lists none.
 void list_views(int count);
 
-// The list and the wave part of a view record, at depth 3, each ending with its labels.
+// The list and the wave part of a view record, at depth 3, each ending with its label records (at depth 3,
+// their fields at depth 4).
 void list_view_part();
 void wave_view_part();
-
-// `count` list or wave label records, at depth 3 with their fields at depth 4.
-void list_labels(int count);
-void wave_labels(int count);
 
 // Interpretations of the view fields.
 void dial_object_interp(unsigned value);

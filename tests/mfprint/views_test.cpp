@@ -396,6 +396,13 @@ TEST(ViewRecord, CodesAndNumbers) {
   }
 }
 
+// The fields of a list part up to its "#_labels", all 0 but the label count.
+void list_part_head(MeasurementBuilder& b, int version, unsigned labels) {
+  for (int i = 0; i < 3; ++i) origin_stamp(b, version);
+  if (version >= 3) b.fill(10);
+  b.fill(version >= 4 ? 3 : 2).byte(labels);
+}
+
 // Only the column types 1 (a label) and 2 and 6 (a clock) carry a reference byte; the find pattern
 // follows the type or the reference directly.
 TEST(ListLabels, ReferenceByColumnType) {
@@ -403,34 +410,37 @@ TEST(ListLabels, ReferenceByColumnType) {
     unsigned type;
     std::vector<std::string> lines;  // from the type's line to the find pattern's
   } cases[] = {
-      {0, {"000001         type         00                --> NOT_DEFINED", "000002         find_pattern"}},
+      {0, {"000012         type         00                --> NOT_DEFINED", "000013         find_pattern"}},
       {1,
-       {"000001         type         01                --> LABEL",
-        "000002         Reference    07                --> label_8", "000003         find_pattern"}},
+       {"000012         type         01                --> LABEL",
+        "000013         Reference    07                --> label_8", "000014         find_pattern"}},
       {2,
-       {"000001         type         02                --> STATE_CLOCK",
-        "000002         reference    07                --> clock_8", "000003         find_pattern"}},
-      {3, {"000001         type         03                --> TIME_STAMP", "000002         find_pattern"}},
-      {4, {"000001         type         04                --> DISA_INSTR", "000002         find_pattern"}},
-      {5, {"000001         type         05                --> LEVEL", "000002         find_pattern"}},
+       {"000012         type         02                --> STATE_CLOCK",
+        "000013         reference    07                --> clock_8", "000014         find_pattern"}},
+      {3, {"000012         type         03                --> TIME_STAMP", "000013         find_pattern"}},
+      {4, {"000012         type         04                --> DISA_INSTR", "000013         find_pattern"}},
+      {5, {"000012         type         05                --> LEVEL", "000013         find_pattern"}},
       {6,
-       {"000001         type         06                --> TIME_CLOCK",
-        "000002         reference    07                --> clock_8", "000003         find_pattern"}},
-      {7, {"000001         type         07                --> ????", "000002         find_pattern"}},
-      {255, {"000001         type         ff                --> ????", "000002         find_pattern"}},
+       {"000012         type         06                --> TIME_CLOCK",
+        "000013         reference    07                --> clock_8", "000014         find_pattern"}},
+      {7, {"000012         type         07                --> ????", "000013         find_pattern"}},
+      {255, {"000012         type         ff                --> ????", "000013         find_pattern"}},
   };
   for (const auto& c : cases) {
     MeasurementBuilder b;
+    list_part_head(b, 4, 1);
     b.byte(0x06).byte(c.type);
     if (c.lines.size() == 3) b.byte(0x07);
     b.fill(24, 0xFF);
-    auto r = kvtest::list_block([] { mfprint::list_labels(1); }, b.bytes(), 4, 3);
+    auto r = kvtest::list_block(mfprint::list_view_part, b.bytes(), 4, 3);
     ASSERT_TRUE(r.completed) << r.err;
     EXPECT_EQ(r.offset, b.size());
     EXPECT_EQ(r.depth, 3);
-    std::vector<std::string> lines = lines_of(r.out);
+    std::vector<std::string> all = lines_of(r.out);
+    std::vector<std::string> lines(all.begin() + 14, all.end());
     ASSERT_EQ(lines.size(), 2 + c.lines.size() + 14);
-    EXPECT_EQ(lines[1], "000000         format       06                --> ????");
+    EXPECT_EQ(lines[0], "000011       list_label_1");
+    EXPECT_EQ(lines[1], "000011         format       06                --> ????");
     EXPECT_EQ(
         std::vector<std::string>(lines.begin() + 2, lines.begin() + 2 + static_cast<long>(c.lines.size())),
         c.lines);
@@ -439,17 +449,20 @@ TEST(ListLabels, ReferenceByColumnType) {
 
 TEST(ListLabels, NumberedFromOneEachWithItsPatterns) {
   MeasurementBuilder b;
+  list_part_head(b, 3, 2);
   for (unsigned k = 0; k < 2; ++k) b.byte(k).byte(0).fill(24, 0);
-  auto r = kvtest::list_block([] { mfprint::list_labels(2); }, b.bytes(), 3, 3);
+  auto r = kvtest::list_block(mfprint::list_view_part, b.bytes(), 3, 3);
   ASSERT_TRUE(r.completed) << r.err;
   EXPECT_EQ(r.offset, b.size());
-  std::vector<std::string> lines = lines_of(r.out);
+  EXPECT_EQ(r.depth, 3);
+  std::vector<std::string> all = lines_of(r.out);
+  std::vector<std::string> lines(all.begin() + 13, all.end());
   ASSERT_EQ(lines.size(), 2u * 18);
-  EXPECT_EQ(lines[0], "000000       list_label_1");
-  EXPECT_EQ(lines[1], "000000         format       00                --> Binary");
-  EXPECT_EQ(lines[18], "00001a       list_label_2");
-  EXPECT_EQ(lines[19], "00001a         format       01                --> Octal");
-  EXPECT_EQ(lines[35], "000032             ch 15- 0 b0000000000000000");
+  EXPECT_EQ(lines[0], "000010       list_label_1");
+  EXPECT_EQ(lines[1], "000010         format       00                --> Binary");
+  EXPECT_EQ(lines[18], "00002a       list_label_2");
+  EXPECT_EQ(lines[19], "00002a         format       01                --> Octal");
+  EXPECT_EQ(lines[35], "000042             ch 15- 0 b0000000000000000");
 }
 
 TEST(WaveLabels, ReferenceByForClockAndChannelBus) {
@@ -458,19 +471,21 @@ TEST(WaveLabels, ReferenceByForClockAndChannelBus) {
     const char* reference_line;
     const char* channel_line;
   } cases[] = {
-      {0x01, 0, 96, "000001         Reference    00                --> clock_1",
-       "000002         channel      60                --> Bus"},
-      {0x07, 3, 95, "000001         Reference    03                --> clock_4",
-       "000002         channel      5f                --> 95"},
-      {0x06, 0, 97, "000001         Reference    00                --> label_1",
-       "000002         channel      61                --> 97"},
-      {0xFE, 255, 0, "000001         Reference    ff                --> label_256",
-       "000002         channel      00                --> 0"},
+      {0x01, 0, 96, "000026         Reference    00                --> clock_1",
+       "000027         channel      60                --> Bus"},
+      {0x07, 3, 95, "000026         Reference    03                --> clock_4",
+       "000027         channel      5f                --> 95"},
+      {0x06, 0, 97, "000026         Reference    00                --> label_1",
+       "000027         channel      61                --> 97"},
+      {0xFE, 255, 0, "000026         Reference    ff                --> label_256",
+       "000027         channel      00                --> 0"},
   };
   for (const auto& c : cases) {
     MeasurementBuilder b;
+    for (int i = 0; i < 4; ++i) origin_stamp(b, 2);
+    b.fill(4).byte(1);  // Yscale, dial_object, dial_mode, value_at, #_labels
     b.byte(c.flags).byte(c.reference).byte(c.channel);
-    auto r = kvtest::list_block([] { mfprint::wave_labels(1); }, b.bytes(), 2, 3);
+    auto r = kvtest::list_block(mfprint::wave_view_part, b.bytes(), 2, 3);
     ASSERT_TRUE(r.completed) << r.err;
     EXPECT_EQ(r.offset, b.size());
     EXPECT_EQ(r.depth, 3);
