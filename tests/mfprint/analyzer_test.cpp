@@ -325,4 +325,106 @@ TEST(AnalyzerBlock, CutBlockIsPrematureEof) {
   EXPECT_EQ(lines.back(), "00000e         chan  8-15");
 }
 
+// An analyzer block that holds every record kind: clocks with qualifiers, labels of the three channel
+// forms, symbols with every bound combination (version 4), time labels and sequence levels, and a disa
+// block with switches (version 4: only when `option` is not 0). The headings it holds, and its option
+// line, are added to `marks` as the listing must show them.
+void full_analyzer_block(MeasurementBuilder& b, int version, int index, unsigned option,
+                         std::vector<std::string>& marks) {
+  marks.push_back(heading(b.offset(), 1, index == 0 ? "analyzer_1" : "analyzer_2"));
+  b.string(index == 0 ? "FIRST ANALYZER" : "SECOND").byte(0x03).byte(0x3f).byte(2);
+  if (version <= 3) b.byte(3);
+  marks.push_back(heading(b.offset(), 2, "clock1"));
+  b.string("CLOCK").raw({0x1f, 5, 1, 4, 2});
+  marks.push_back(heading(b.offset(), 3, "qualifier_1"));
+  b.fill(24, 0x1b);
+  marks.push_back(heading(b.offset(), 3, "qualifier_2"));
+  b.fill(24, 0xe4);
+  if (version <= 1) b.byte(0xee);
+  marks.push_back(heading(b.offset(), 2, "clock2"));
+  b.string("").raw({0, 96, 3, 0, 0});
+  if (version <= 1) b.byte(0xee);
+  if (version == 4) b.byte(3);
+
+  auto symbols_part = [&](std::initializer_list<unsigned> symbol_flags, unsigned count_word) {
+    if (version != 4) return;
+    b.raw({0x40, 1, 8, 2, 1}).word(0).word(count_word);
+    int n = 1;
+    for (unsigned flags : symbol_flags) {
+      marks.push_back(heading(b.offset(), 4, "symbol_" + std::to_string(n++)));
+      b.string("SYMBOL").byte(flags).byte(0);
+      bool value_2 = flags & 0x10, value_1 = flags & 0x40;
+      int longs = value_2 + (value_2 && (flags & 0x20)) + value_1 + (value_1 && (flags & 0x80));
+      for (int l = 0; l < longs; ++l) b.u32(0x80000000u + static_cast<uint32_t>(l));
+    }
+  };
+  marks.push_back(heading(b.offset(), 2, "label_1"));
+  b.string("NO CHANNELS").word(0x0100).byte(0).byte(2);
+  if (version <= 1) b.byte(0xee);
+  symbols_part({}, 0);
+  marks.push_back(heading(b.offset(), 2, "label_2"));
+  b.string("BYTES").word(0x0001).byte(7).raw({1, 2, 3, 4, 5, 0x80, 0xff}).byte(3);
+  if (version <= 1) b.byte(0xee);
+  symbols_part({0x00, 0x10, 0x20, 0x30, 0x40, 0x80, 0xc0, 0x50, 0x70, 0xd0, 0xf0, 0xff}, 12);
+  marks.push_back(heading(b.offset(), 2, "label_3"));
+  b.string("PODS").word(0x0800).byte(16).word(0xffff).word(0).word(1).word(0x8000).word(0x00ff).word(0).byte(
+      5);
+  if (version <= 1) b.byte(0xee);
+  symbols_part({}, 0xffff);  // a negative count lists no symbol
+
+  marks.push_back(heading(b.offset(), 2, "Trace"));
+  trace_to_range(b, version, 2, 2);
+  auto disa = [&](bool valid) {
+    marks.push_back(heading(b.offset(), 2, "disa"));
+    if (!valid) {
+      b.byte(0);
+      return;
+    }
+    b.raw({0x01, 0x03});
+    if (version == 4) {
+      b.byte(2);
+      marks.push_back(heading(b.offset(), 3, "switch_1"));
+      b.byte(1).word(0x0010);
+      marks.push_back(heading(b.offset(), 3, "switch_2"));
+      b.byte(2).word(0xffff);
+    }
+    b.byte(2).raw({0, 1}).byte(1).byte(2);
+  };
+  if (version <= 3) disa(index == 0);
+  marks.push_back(heading(b.offset(), 2, "option"));
+  b.byte(option);
+  if (version == 4 && option != 0) disa(true);
+}
+
+TEST(AnalyzerBlocks, EveryVersionListsToTheBlocksEnd) {
+  for (int version = 0; version <= 4; ++version) {
+    SCOPED_TRACE(version);
+    MeasurementBuilder b;
+    b.header({.version = static_cast<unsigned>(version)});
+    b.place_settings();
+    b.byte(0x01).u32(60);
+    if (version >= 1) b.fill(96);
+    b.fill(6 * 2 * (version <= 3 ? 3 : 2));
+    std::vector<std::string> marks;
+    full_analyzer_block(b, version, 0, 1, marks);
+    full_analyzer_block(b, version, 1, 0, marks);
+    // The settings section goes on with the display's first field; the file is cut there.
+    marks.push_back(heading(b.offset(), 1, "config_active_id"));
+
+    auto r = kvtest::list(b.bytes(), {"-ps"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(kvtest::messages(r.err), "<stdin> : Premature EOF\n");
+    auto lines = lines_of(r.out);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back(), marks.back());
+    // Every heading at its offset, in file order.
+    auto line = lines.begin();
+    for (const std::string& mark : marks) {
+      while (line != lines.end() && !line->starts_with(mark)) ++line;
+      EXPECT_NE(line, lines.end()) << mark;
+      if (line == lines.end()) break;
+    }
+  }
+}
+
 }  // namespace
