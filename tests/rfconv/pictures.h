@@ -250,4 +250,17 @@ inline void expect_sun_values(const std::string& sun, const Expect& e) {
   }
 }
 
+// Writes the output to a file and has every decoder of the format read it back, pixel by pixel.
+inline void expect_decoders_read(char format, const std::string& output, const Expect& e,
+                                 const std::array<Rgb, 256>& colours, bool one_bit) {
+  const std::string path = kvtest::temp_path(std::string("decoded.") + format);
+  kvtest::write_file(path, output);
+  for (const Decoder& d : decoders_of(format)) {
+    SCOPED_TRACE(d.tool);
+    ASSERT_TRUE(have_tool(d.tool)) << d.tool << " is needed (Debian packages netpbm, imagemagick)";
+    expect_picture(decode(with_file(d.command, path)), e, colours, one_bit && d.mono_one_bit);
+  }
+  std::remove(path.c_str());
+}
+
 }  // namespace rfconvtest
