@@ -58,7 +58,8 @@ class OutputImage {
     const unsigned mask = (1u << depth) - 1;
     for (int i = 0; i < scale_.bw; ++i) put(border_);
     for (long x = 0, bit = 0; x < image_.width; ++x, bit += depth) {
-      const unsigned v = map_[(row[bit >> 3] >> (8 - depth - (bit & 7))) & mask];
+      const unsigned byte = row[bit >> 3];
+      const unsigned v = map_[byte >> (8 - depth - (bit & 7)) & mask];
       for (int k = 0; k < scale_.sx; ++k) put(v);
     }
     for (int i = 0; i < scale_.bw; ++i) put(border_);

@@ -76,7 +76,7 @@ GifFile read_gif(const std::string& s) {
     if (bit + static_cast<size_t>(width) > data.size() * 8) return g.problem = "no end code", g;
     unsigned code = 0;
     for (int k = 0; k < width; ++k, ++bit)
-      code |= (static_cast<unsigned char>(data[bit / 8]) >> (bit % 8) & 1u) << k;
+      code |= (static_cast<unsigned>(static_cast<unsigned char>(data[bit / 8])) >> (bit % 8) & 1u) << k;
     g.widest = std::max(g.widest, width);
     if (first && code != clear) return g.problem = "the first code is not the clear code", g;
     first = false;
