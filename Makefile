@@ -33,7 +33,7 @@ bench: all
 fuzz-smoke:
 	@scripts/ensure-tools build fuzz
 	cmake -S . -B $(FUZZ_BUILD) -DCMAKE_BUILD_TYPE=Debug -DKV_FUZZ=ON -DKV_TESTS=OFF \
-	  -DCMAKE_CXX_COMPILER=clang++-14
+	  -DCMAKE_CXX_COMPILER=clang++-14 '-DCMAKE_CXX_FLAGS_DEBUG=-g -O1'
 	cmake --build $(FUZZ_BUILD) -j $(JOBS)
 	@scripts/fuzz-smoke $(FUZZ_BUILD)
 
