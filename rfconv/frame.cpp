@@ -135,12 +135,9 @@ int run(const std::vector<std::string>& args, std::istream& in, std::ostream& ou
   } catch (const Exit& e) {
     status = e.status;
   } catch (const std::bad_alloc&) {
-    // Memory ran out outside the loader's own checks: reported as the loader does.
-    try {
-      fatal(false, "Not enough memory");
-    } catch (const Exit& e) {
-      status = e.status;
-    }
+    // Memory ran out outside the loader's own checks (the buffers, the LZW table): as fatal reports it.
+    write_err("Not enough memory\n");
+    status = 1;
   }
   if (sink) sink->flush();  // what a failed writer wrote so far stays in the output
   out.flush();
