@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <initializer_list>
 #include <random>
+#include <utility>
 
 #include "tests/support/measurement_builder.h"
 
@@ -460,8 +460,9 @@ class Generator {
     heading(2, "range");
     byte(3, "clock_index", chance(4) ? 0xFF : code(4));
     if (v_ >= 2) byte(3, "cur_tlabel", chance(4) ? 0xFF : any_byte());
-    for (const char* bound : v_ <= 1 ? std::initializer_list<const char*>{"user_UB", "user_LB"}
-                                     : std::initializer_list<const char*>{"user_LB", "user_UB"}) {
+    const char* bounds[] = {"user_UB", "user_LB"};  // stored upper bound first up to version 1
+    if (v_ >= 2) std::swap(bounds[0], bounds[1]);
+    for (const char* bound : bounds) {
       heading(3, bound);
       channel_rows();
     }
