@@ -191,11 +191,12 @@ int PrinterSendTokenString(std::span<const Token> tokens) {
 }
 
 // The stream is flushed after every write, so that a byte counts as written only once the printer
-// stream has handed it on: a full disk or a closed pipe shows at the write that met it.
+// stream has handed it on: a full disk or a closed pipe shows at the write that met it. When the flush
+// fails, none of the bytes is known to have arrived.
 long PrinterWrite(std::span<const uint8_t> bytes) {
   long written = 0;
   for (uint8_t b : bytes) {
-    if (!PrinterPutByte(b)) break;
+    if (!PrinterPutByte(b)) return written;
     ++written;
   }
   if (written > 0 && !g_printer.out->flush()) return 0;
