@@ -88,6 +88,8 @@ WindowPresenter::~WindowPresenter() = default;
 bool WindowPresenter::open() {
   if (window_) return window_->window != nullptr;
   window_ = std::make_unique<Window>();
+  // The picture is drawn in software; the window system gets it as an image, not through OpenGL.
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   if (SDL_Init(SDL_INIT_VIDEO) != 0) return false;
   window_->video = true;
   if (shows_nothing(SDL_GetCurrentVideoDriver())) return false;
