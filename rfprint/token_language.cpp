@@ -205,8 +205,13 @@ long PrinterWrite(std::span<const uint8_t> bytes) {
 
 bool PrinterPutByte(uint8_t byte) {
   std::ostream& out = *g_printer.out;
-  out.put(static_cast<char>(byte));
-  return static_cast<bool>(out);
+  if (!out) return false;
+  using Traits = std::ostream::traits_type;
+  if (Traits::eq_int_type(out.rdbuf()->sputc(static_cast<char>(byte)), Traits::eof())) {
+    out.setstate(std::ios::badbit);
+    return false;
+  }
+  return true;
 }
 
 }  // namespace rfprint
