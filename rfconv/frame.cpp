@@ -132,6 +132,10 @@ int run(const std::vector<std::string>& args, std::istream& in, std::ostream& ou
       out.flush();
       if (!out) status = 255;
     }
+    // A failed close is no silent failure: the image is incomplete, and the user is told so.
+    if (status == 255) {
+      write_err((conv.output_name.empty() ? std::string("<stdout>") : conv.output_name) + " : Write error\n");
+    }
   } catch (const Exit& e) {
     status = e.status;
   } catch (const std::bad_alloc&) {

@@ -205,7 +205,10 @@ TEST(Run, InputAndOutputFailures) {
        "Input : Version 0, Width = 5, Height = -1, Depth = 1\n<stdin> : Bad image size\n"},
       {{}, kSmall.bytes(20), 1, input_line + "<stdin> : Premature EOF\n"},
       {{"-r"}, kSmall.bytes(20), 1, input_line + "<stdin> : Premature EOF\n"},
-      {{"-fs", in, "/dev/full"}, "", 255, input_line + "Output: SUN, Width = 5, Height = 3, Depth = 2\n"},
+      {{"-fs", in, "/dev/full"},
+       "",
+       255,
+       input_line + "Output: SUN, Width = 5, Height = 3, Depth = 2\n/dev/full : Write error\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.args));
