@@ -58,7 +58,8 @@ void Ega::write(uint16_t offset, uint8_t value) {
     unsigned result = latches_[p];
     if (mode == 0) {
       unsigned data = value;
-      if ((gc_[kEnableSetReset] >> p) & 1u) data = ((gc_[kSetReset] >> p) & 1u) ? 0xFFu : 0x00u;
+      unsigned enabled = gc_[kEnableSetReset], set = gc_[kSetReset];
+      if ((enabled >> p) & 1u) data = ((set >> p) & 1u) ? 0xFFu : 0x00u;
       result = (data & mask) | (latches_[p] & ~mask);
     }
     planes_[p][offset] = static_cast<uint8_t>(result);
@@ -146,7 +147,10 @@ void Ega::set_mode(uint8_t mode) {
 int Ega::colour_of(long offset, long x) const {
   unsigned bit = 7u - static_cast<unsigned>(x % 8);
   unsigned colour = 0;
-  for (unsigned p = 0; p < 4; ++p) colour |= ((plane_byte(static_cast<int>(p), offset) >> bit) & 1u) << p;
+  for (unsigned p = 0; p < 4; ++p) {
+    unsigned byte = plane_byte(static_cast<int>(p), offset);
+    colour |= ((byte >> bit) & 1u) << p;
+  }
   return static_cast<int>(colour & attribute_[kColorPlaneEnable] & 0x0Fu);
 }
 
