@@ -241,3 +241,22 @@ TEST(MediaStreams, TalarisPadsItsLinesToSixteenDots) {
 }
 
 }  // namespace
+
+namespace {
+
+// Lines are as long as the image needs: a band of 1200 rows is 2400 bytes, a 150 dpi PostScript line of
+// 9000 rows 2250 bytes, 4500 hexadecimal digits.
+TEST(MediaStreams, LongLinesAreSentWhole) {
+  const RasterFile tall(8, 1200, 2, [](long, long y) { return y % 2 == 0 ? 3u : 0u; });
+  const std::string band = print("EpsonFX85_120dpi", tall.bytes()).out;
+  std::string rows;
+  for (long y = tall.height() - 1; y >= 0; --y) rows += y % 2 == 0 ? "\xff\xff" : std::string(2, '\0');
+  EXPECT_EQ(band, bytes({0x1B, 'L', 0x60, 0x09}) + rows + kEpsonAdvance + "\r\n\f");
+
+  const kvtest::RunResult ps = print("Postscript_150dpi", RasterFile(1, 9000, 1).bytes());
+  EXPECT_EQ(ps.status, 0);
+  EXPECT_NE(ps.out.find("image\n" + std::string(4500, 'f') + "\n" + std::string(4500, 'f') + "\nshowpage\n"),
+            std::string::npos);
+}
+
+}  // namespace
