@@ -174,6 +174,7 @@ class Example {
     std::vector<int64_t> stamps;  // ns relative to the trigger, one per code
     int64_t start, last, end;     // versions 0-2
     unsigned trigger_smpnr;       // versions 3-4
+    unsigned meas_samples;        // versions 3-4
     unsigned prefix = 0;          // bytes of the stamps stored once, versions 0-2
   };
 
@@ -209,7 +210,7 @@ class Example {
       for (int64_t t : s.stamps) rel_time(t);
     }
     rel_time(0);  // trigger_time
-    if (v_ >= 3) b_.word(s.trigger_smpnr).word(static_cast<unsigned>(s.codes.size()));
+    if (v_ >= 3) b_.word(s.trigger_smpnr).word(s.meas_samples);
   }
 
   // The state analyzer samples on the falling edge of the address strobe, qualified by a high R/W line.
@@ -228,7 +229,8 @@ class Example {
             .start = -800,
             .last = 1205,
             .end = 2000,
-            .trigger_smpnr = 3},
+            .trigger_smpnr = 3,
+            .meas_samples = 5},
            true);
   }
 
@@ -243,6 +245,7 @@ class Example {
             .last = 15000,
             .end = 17500,
             .trigger_smpnr = 1,
+            .meas_samples = 6,
             .prefix = m_.stamp_prefix},
            false);
     status({}, true);
