@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "mfprint/sections.h"
-#include "tests/mfprint/listed.h"
+#include "tests/support/block_run.h"
 #include "tests/support/measurement_builder.h"
 
 namespace {
@@ -220,11 +220,11 @@ TEST(SectionProtocol, SkipsToTheOffsetAndListsTheTitle) {
       {mfprint::kRefMeas, 2, true, true, 2, "\n000002 REF MEASUREMENT", ""},
       {mfprint::kRefMeas, 0, false, true, 2, "\n000002 REF MEASUREMENT                        Empty\n\n", ""},
       {mfprint::kRefMeas, 1, false, false, 2, "", "Unexpected I/O error\n"},
-      {mfprint::kRefMeas, 9, false, false, 8, "", "in.mf : Premature EOF\n"},
+      {mfprint::kRefMeas, 9, false, false, 8, "", "block.mf : Premature EOF\n"},
   };
   for (const Case& c : cases) {
     bool entered = false;
-    kvtest::Listed r = kvtest::listed(
+    kvtest::BlockResult r = kvtest::list_block(
         [&] {
           mfprint::g.selection = c.selection;
           mfprint::g.output_on = false;  // as the header leaves it when not listed
@@ -232,7 +232,7 @@ TEST(SectionProtocol, SkipsToTheOffsetAndListsTheTitle) {
           mfprint::skip_bytes(2);
           entered = mfprint::enter_section(mfprint::kRefMeas, c.offset, "REF MEASUREMENT", marker);
         },
-        "12345678", 3);
+        "12345678", 0, 3);
     EXPECT_EQ(r.completed, c.completed) << "offset " << c.offset;
     EXPECT_EQ(entered, c.entered) << "offset " << c.offset;
     EXPECT_EQ(r.offset, c.read) << "offset " << c.offset;

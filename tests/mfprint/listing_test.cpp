@@ -6,13 +6,13 @@
 #include <functional>
 #include <string>
 
-#include "tests/mfprint/listed.h"
+#include "tests/support/block_run.h"
 #include "tests/support/measurement_builder.h"
 
 namespace {
 
-using kvtest::Listed;
-using kvtest::listed;
+using kvtest::BlockResult;
+using kvtest::list_block;
 using mfprint::g;
 
 std::string blanks(int n) {
@@ -63,34 +63,38 @@ TEST(Columns, ContentsAt28AndInterpretationAt46OrOneBlankPast) {
        "000000   bits               00000000000000000101 --> x"},
   };
   for (const Case& c : cases) {
-    Listed r = listed(c.body, std::string("\x01\xff", 2), 1);
+    BlockResult r = list_block(c.body, std::string("\x01\xff", 2), 0, 1);
     EXPECT_EQ(r.out, c.expected) << c.what;
   }
 }
 
 TEST(Columns, PutAtMovesRightWithBlanksAndLeftWithANewline) {
-  Listed r = listed([] {
-    mfprint::put_at(0, "a");  // at column 0 already: no empty line
-    mfprint::put_at(4, "b");
-    mfprint::put_at(4, "c");  // passed: a new line
-    mfprint::put_at(5, "d");  // reached: nothing
-    mfprint::put_at(mfprint::kHere, "%s%d", "e", 7);
-  });
+  BlockResult r = list_block(
+      [] {
+        mfprint::put_at(0, "a");  // at column 0 already: no empty line
+        mfprint::put_at(4, "b");
+        mfprint::put_at(4, "c");  // passed: a new line
+        mfprint::put_at(5, "d");  // reached: nothing
+        mfprint::put_at(mfprint::kHere, "%s%d", "e", 7);
+      },
+      {}, 0, -1);
   EXPECT_EQ(r.out, "a   b\n    cde7");
 }
 
 TEST(Columns, OutputOffWritesNothingButCountsColumns) {
-  Listed r = listed([] {
-    g.output_on = false;
-    mfprint::put_at(10, "hidden");
-    g.output_on = true;
-    mfprint::put_at(20, "x");
-  });
+  BlockResult r = list_block(
+      [] {
+        g.output_on = false;
+        mfprint::put_at(10, "hidden");
+        g.output_on = true;
+        mfprint::put_at(20, "x");
+      },
+      {}, 0, -1);
   EXPECT_EQ(r.out, blanks(4) + "x");
 }
 
 TEST(NameStack, DotsOpenLevelsWithTheSameOffset) {
-  Listed r = listed(
+  BlockResult r = list_block(
       [] {
         mfprint::set_depth(0);
         mfprint::push_name("%s", "SECTION");
@@ -100,7 +104,7 @@ TEST(NameStack, DotsOpenLevelsWithTheSameOffset) {
         mfprint::set_depth(-1);
         mfprint::next_name("next");  // a sibling of "pod3"
       },
-      "x");
+      "x", 0, -1);
   EXPECT_EQ(r.out,
             "000000 SECTION\n"
             "000001   pod3\n"
@@ -118,7 +122,7 @@ TEST(NameStack, SetDepthDropsOrKeepsLevelsAndNeverGoesBelowEmpty) {
   };
   const Case cases[] = {{2, -5, -1}, {2, -1, 1}, {2, 0, -1}, {-1, 0, -1}, {0, 3, 2}, {4, 1, 0}};
   for (const Case& c : cases) {
-    Listed r = listed([&] { mfprint::set_depth(c.n); }, {}, c.start);
+    BlockResult r = list_block([&] { mfprint::set_depth(c.n); }, {}, 0, c.start);
     EXPECT_EQ(r.depth, c.depth) << "depth " << c.start << ", set_depth(" << c.n << ")";
   }
 }
@@ -127,7 +131,7 @@ TEST(Readers, ReadBigEndianAndCountTheOffset) {
   unsigned byte = 0, word = 0;
   uint32_t u24 = 0, value = 0;
   std::string text;
-  Listed r = listed(
+  BlockResult r = list_block(
       [&] {
         byte = mfprint::get_byte();
         word = mfprint::get_word();
@@ -144,7 +148,8 @@ TEST(Readers, ReadBigEndianAndCountTheOffset) {
           .u32(0x89abcdef)
           .string("ok")
           .fill(8)
-          .bytes());
+          .bytes(),
+      0, -1);
   EXPECT_TRUE(r.completed);
   EXPECT_EQ(byte, 0xfeu);
   EXPECT_EQ(word, 0x8001u);
@@ -155,22 +160,22 @@ TEST(Readers, ReadBigEndianAndCountTheOffset) {
 }
 
 TEST(Readers, EndOfInputAndBackwardSkipAreFatal) {
-  Listed eof = listed(
+  BlockResult eof = list_block(
       [] {
         mfprint::next_name("value");
         mfprint::get_long();
       },
-      "abc");
+      "abc", 0, -1);
   EXPECT_FALSE(eof.completed);
   EXPECT_EQ(eof.out, "000000 value");  // the partial line stays, without a newline
-  EXPECT_EQ(eof.err, "in.mf : Premature EOF\n");
+  EXPECT_EQ(eof.err, "block.mf : Premature EOF\n");
 
-  Listed back = listed(
+  BlockResult back = list_block(
       [] {
         mfprint::skip_bytes(4);
         mfprint::skip_to(3);
       },
-      "abcdef");
+      "abcdef", 0, -1);
   EXPECT_FALSE(back.completed);
   EXPECT_EQ(back.err, "Unexpected I/O error\n");
   EXPECT_EQ(back.offset, 4u);
@@ -178,7 +183,7 @@ TEST(Readers, EndOfInputAndBackwardSkipAreFatal) {
 
 TEST(FieldPrinters, ShowBytesMostSignificantFirstAndReturnTheValue) {
   uint32_t u24 = 0, value = 0;
-  Listed r = listed(
+  BlockResult r = list_block(
       [&] {
         mfprint::byte_field_in("b");
         mfprint::word_field("w");
@@ -195,7 +200,7 @@ TEST(FieldPrinters, ShowBytesMostSignificantFirstAndReturnTheValue) {
           .u32(7)
           .word(0x8000)
           .bytes(),
-      0);
+      0, 0);
   EXPECT_EQ(r.out,
             "000000   b                  a0\n"
             "000001   w                  be ef\n"
@@ -224,7 +229,7 @@ TEST(HexDump, WrapsAfterSixBytes) {
   };
   for (const Case& c : cases) {
     std::string text;
-    Listed r = listed([&] { text = mfprint::string_field("s"); }, c.bytes, 1);
+    BlockResult r = list_block([&] { text = mfprint::string_field("s"); }, c.bytes, 0, 1);
     EXPECT_EQ(r.out, c.expected);
     EXPECT_EQ(text, c.bytes.substr(0, c.bytes.size() - 1));
   }
@@ -233,12 +238,12 @@ TEST(HexDump, WrapsAfterSixBytes) {
 TEST(HexDump, StringsOfAnyLengthAreReadWhole) {
   std::string long_text(1000, 'x');
   std::string text;
-  Listed r = listed(
+  BlockResult r = list_block(
       [&] {
         text = mfprint::string_field_in("name");
         mfprint::put_interp("\"%s\"", text.c_str());
       },
-      kvtest::MeasurementBuilder().string(long_text).byte(0x55).bytes(), 0);
+      kvtest::MeasurementBuilder().string(long_text).byte(0x55).bytes(), 0, 0);
   EXPECT_EQ(text, long_text);
   EXPECT_EQ(r.offset, 1001u);
   EXPECT_TRUE(r.out.ends_with("\n" + blanks(28) + "78 78 78 78 00    --> \"" + long_text + "\""));
@@ -246,7 +251,7 @@ TEST(HexDump, StringsOfAnyLengthAreReadWhole) {
 
 TEST(HexDump, BytesContentsMovesToColumn28EvenForNoBytes) {
   std::string bytes;
-  Listed r = listed(
+  BlockResult r = list_block(
       [&] {
         mfprint::next_name("none");
         mfprint::bytes_contents(0);
@@ -254,18 +259,20 @@ TEST(HexDump, BytesContentsMovesToColumn28EvenForNoBytes) {
         bytes = mfprint::bytes_contents(7);
         mfprint::put_interp("done");
       },
-      "\x01\x02\x03\x04\x05\x06\x07", 1);
+      "\x01\x02\x03\x04\x05\x06\x07", 0, 1);
   EXPECT_EQ(r.out, "000000   none" + blanks(15) + "\n" + "000000   seven              01 02 03 04 05 06\n" +
                        blanks(28) + "07" + blanks(16) + "--> done");
   EXPECT_EQ(bytes, "\x01\x02\x03\x04\x05\x06\x07");
 }
 
 TEST(BitsContents, WritesTheLowBitsMostSignificantFirst) {
-  Listed r = listed([] {
-    mfprint::bits_contents(2, 0xa5, 8);
-    mfprint::bits_contents(mfprint::kHere, 0x80000001u, 32);
-    mfprint::bits_contents(mfprint::kHere, 0xff, 1);
-  });
+  BlockResult r = list_block(
+      [] {
+        mfprint::bits_contents(2, 0xa5, 8);
+        mfprint::bits_contents(mfprint::kHere, 0x80000001u, 32);
+        mfprint::bits_contents(mfprint::kHere, 0xff, 1);
+      },
+      {}, 0, -1);
   EXPECT_EQ(r.out, "  10100101100000000000000000000000000000011");
 }
 
@@ -285,12 +292,12 @@ TEST(FlagsInterp, ListsEveryNameWithBangForClearBits) {
   for (const Case& c : cases) {
     std::string input = "123456";
     input.push_back(static_cast<char>(c.value));
-    Listed r = listed(
+    BlockResult r = list_block(
         [] {
           mfprint::skip_bytes(6);
           mfprint::flags_interp(mfprint::byte_field("flags"), kAnalFlags);
         },
-        input, 1);
+        input, 0, 1);
     EXPECT_EQ(r.out, c.expected) << "value " << c.value;
   }
 }
@@ -298,36 +305,39 @@ TEST(FlagsInterp, ListsEveryNameWithBangForClearBits) {
 constexpr mfprint::Flag kEndedFlags[] = {{0x0c, "MODE"}, {0x01, "ON"}, {0, nullptr}, {0x02, "NEVER"}};
 
 TEST(FlagsInterp, MultiBitMasksEndRowsAndLinesPast46) {
-  Listed r = listed([] {
-    mfprint::put_at(48, "x");
-    mfprint::flags_interp(0x04, kEndedFlags);
-  });
+  BlockResult r = list_block(
+      [] {
+        mfprint::put_at(48, "x");
+        mfprint::flags_interp(0x04, kEndedFlags);
+      },
+      {}, 0, -1);
   EXPECT_EQ(r.out, blanks(48) + "x\n" + blanks(46) + "--> MODE,\n" + blanks(50) + "!ON");
 
-  Listed empty = listed([] { mfprint::flags_interp(1, {}); });
+  BlockResult empty = list_block([] { mfprint::flags_interp(1, {}); }, {}, 0, -1);
   EXPECT_EQ(empty.out, "");
 }
 
 TEST(ChanInterp, ListsChannelsDescendingAndWrapsBeforeColumn80) {
   const std::string pad = blanks(50);
-  Listed pods = listed(
+  BlockResult pods = list_block(
       [] {
         mfprint::next_name("chan 95-80");
         mfprint::bits_contents(mfprint::kContentsColumn, 0xffff, 16);
         mfprint::chan_interp(0xffff, 5);
       },
-      {}, 1);
+      {}, 0, 1);
   EXPECT_EQ(pods.out, "000000   chan 95-80         1111111111111111  --> 95,94,93,92,91,90,89,88,87,\n" +
                           pad + "86,85,84,83,82,81,80");
 
-  Listed alloc = listed([] { mfprint::chan_interp(mfprint::word_field("chan_alloc"), 0); }, "\xff\xff", 1);
+  BlockResult alloc =
+      list_block([] { mfprint::chan_interp(mfprint::word_field("chan_alloc"), 0); }, "\xff\xff", 0, 1);
   EXPECT_EQ(alloc.out, "000000   chan_alloc         ff ff             --> 15,14,13,12,11,10,9,8,7,6,5,\n" +
                            pad + "4,3,2,1,0");
 
-  Listed some = listed([] { mfprint::chan_interp(0x8421, 2); });
+  BlockResult some = list_block([] { mfprint::chan_interp(0x8421, 2); }, {}, 0, -1);
   EXPECT_EQ(some.out, blanks(46) + "--> 47,42,37,32");
 
-  Listed none = listed([] { mfprint::chan_interp(0, 0); });
+  BlockResult none = list_block([] { mfprint::chan_interp(0, 0); }, {}, 0, -1);
   EXPECT_EQ(none.out, blanks(46) + "--> None");
 }
 
