@@ -147,8 +147,8 @@ TEST_F(Executable, HugeHeadersTakeMemoryForTheBytesPresent) {
   }
 }
 
-// An output that cannot take the image: the conversion runs and the close fails, status 255, whether the
-// output is named or is standard output.
+// An output that cannot take the image: the conversion runs and the close fails, status 255 with the write
+// error named, whether the output is named or is standard output.
 TEST_F(Executable, OutputOnAFullDeviceEndsWith255) {
   const std::string dump = file("full.ras", kvtest::RasterFile(640, 350, 2, [](long x, long y) {
                                               return static_cast<unsigned>(x ^ y);
@@ -158,9 +158,10 @@ TEST_F(Executable, OutputOnAFullDeviceEndsWith255) {
     const kvtest::Child named =
         kvtest::run_child("rfconv", {format, dump, "/dev/full"}, "/dev/null", "/dev/null");
     EXPECT_EQ(named.status, 255) << named.err;
+    EXPECT_EQ(kvtest::message_lines(named.err).back(), "/dev/full : Write error");
     const kvtest::Child std_out = kvtest::run_child("rfconv", {format}, dump, "/dev/full");
     EXPECT_EQ(std_out.status, 255) << std_out.err;
-    EXPECT_TRUE(kvtest::message_lines(std_out.err).back().starts_with("Output"));
+    EXPECT_EQ(kvtest::message_lines(std_out.err).back(), "<stdout> : Write error");
   }
 }
 
