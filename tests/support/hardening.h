@@ -92,6 +92,17 @@ inline std::vector<std::string> message_lines(const std::string& err) {
   return lines;
 }
 
+// Where to cut a file whose every byte can end a field: at every byte offset. Under the sanitizers, whose
+// every run costs many times more, at every byte of the first 64 and at every eighth byte after them, the
+// eighths starting where the file's size puts them, so that different files are cut at different bytes.
+inline std::vector<size_t> field_cut_offsets(size_t size) {
+  std::vector<size_t> cuts;
+  for (size_t cut = 0; cut < size; ++cut) {
+    if (!kSanitized || cut < 64 || cut % 8 == size % 8) cuts.push_back(cut);
+  }
+  return cuts;
+}
+
 // Where to cut a raster file: at every byte offset. Under the sanitizers, whose every cut of a large dump
 // costs many times more, files above 8 KiB are cut at every byte of the header and of the first and last
 // rows, at both sides of every row boundary and at a seeded sample of other offsets: the loader reads a
