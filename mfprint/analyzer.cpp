@@ -1,9 +1,9 @@
 // Analyzer blocks: the set-up of both analyzers, back to back, each with its clocks and qualifiers, and
 // its labels, trace definition, sequencer, trigger words and disa block in the order of the file version.
-#include <cstdio>
 #include <iterator>
 
 #include "mfprint/analyzer_names.h"
+#include "mfprint/channel_rows.h"
 #include "mfprint/labels.h"
 #include "mfprint/sections.h"
 
@@ -58,18 +58,7 @@ void list_qualifiers(unsigned count) {
     } else {
       next_name("qualifier_%u", q + 1);
     }
-    for (int k = 0; k < 12; ++k) {
-      char name[16];
-      std::snprintf(name, sizeof name, "chan %2d-%2d", 8 * k, 8 * k + 7);
-      unsigned word = word_field_in(name);
-      std::string codes;
-      for (int shift = 14; shift >= 0; shift -= 2) {
-        if (!codes.empty()) codes += ' ';
-        codes += kQualifierCodes[(word >> shift) & 3];
-      }
-      put_interp("%s", codes.c_str());
-      set_depth(-1);
-    }
+    list_channel_rows(kQualifierCodes);
   }
 }
 

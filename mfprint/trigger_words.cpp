@@ -2,12 +2,11 @@
 // time word and the range bounds, each a pattern over 96 channels with two bits per channel.
 #include <algorithm>
 #include <cstdint>
-#include <cstdio>
 #include <iterator>
-#include <span>
 #include <string>
 
 #include "mfprint/analyzer_names.h"
+#include "mfprint/channel_rows.h"
 #include "mfprint/sections.h"
 #include "mfprint/trigger_names.h"
 
@@ -16,12 +15,10 @@ namespace mfprint {
 namespace {
 
 // The texts of the 2-bit channel codes, by pattern.
-using CodeTable = std::span<const char* const, 4>;
 constexpr const char* kEdgeCodes[] = {".", "R", "F", "A"};
 constexpr const char* kGlitchCodes[] = {".", "|", "?", "?"};
 constexpr const char* kStateCodes[] = {"X", "0", "1", "?"};
 
-constexpr int kChannelRows = 12;  // eight channels to a row: 6 pods of 16 channels
 constexpr int kStateWords = 8;
 constexpr int kFirstFilterWord = 7;  // sw7 and sw8 may serve as filter words
 
@@ -31,20 +28,6 @@ constexpr unsigned kFilterWordMode = 1;
 
 constexpr uint32_t kFilterTimeUnitNs = 20;
 constexpr const char* kTimeUnits[] = {"ns", "us", "ms", "s", "ks"};
-
-// Rows "chan  0- 7" to "chan 88-95", one word each: eight codes from bits 15-14 down to bits 1-0.
-void list_channel_rows(CodeTable codes) {
-  for (int k = 0; k < kChannelRows; ++k) {
-    char name[16];
-    std::snprintf(name, sizeof name, "chan %2d-%2d", 8 * k, 8 * k + 7);
-    unsigned word = word_field_in(name);
-    put_interp("%s", "");
-    for (int c = 0; c < 8; ++c) {
-      put_at(kHere, c == 0 ? "%s" : " %s", codes[(word >> (14 - 2 * c)) & 3]);
-    }
-    set_depth(-1);
-  }
-}
 
 void clock_reference(unsigned index) {
   put_interp("%s", index == kNoClock ? "No clock assigned" : name_of(kClockNames, index));
