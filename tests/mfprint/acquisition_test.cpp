@@ -2,27 +2,15 @@
 // and without a prefix, and the times after them.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <string>
 
+#include "tests/support/block_run.h"
 #include "tests/support/measurement_builder.h"
 
 namespace {
 
 using kvtest::MeasurementBuilder;
-
-// One listing line: the offset, the name at 7 + 2 x depth, the contents at 28 and "--> " with the
-// interpretation at 46; parts left empty are left out.
-std::string row(uint32_t offset, int depth, const std::string& name, const std::string& contents = "",
-                const std::string& interp = "") {
-  char at[16];
-  std::snprintf(at, sizeof at, "%06x", offset);
-  std::string s = at + std::string(static_cast<size_t>(1 + 2 * depth), ' ') + name;
-  if (!contents.empty() || !interp.empty()) s.resize(28, ' ');
-  s += contents;
-  if (!interp.empty()) s += std::string(s.size() < 46 ? 46 - s.size() : 1, ' ') + "--> " + interp;
-  return s + "\n";
-}
+using kvtest::row;
 
 // A file of the version whose new measurement has its header and six pods not assigned, so that the
 // first acquisition block begins at `anal_at`.
@@ -241,9 +229,7 @@ TEST(StampTable, JoinsThePrefixWithEachEntry) {
     ASSERT_NE(to, std::string::npos) << listing;
     EXPECT_EQ(listing.substr(from, to - 6 - from), c.listing);
     // The whole stamps after the table are read in step.
-    char at[8];
-    std::snprintf(at, sizeof at, "%06x", times_at);
-    EXPECT_EQ(listing.substr(to - 6, 6), at);
+    EXPECT_EQ(listing.substr(to - 6, 6), kvtest::offset_text(times_at));
     EXPECT_TRUE(listing.ends_with(row(times_at + 34, 1, "anal2_acq_block") +
                                   row(times_at + 34, 2, "acq_mode", "04", "OFF") + "\n"));
   }

@@ -4,7 +4,6 @@
 
 #include <cstdio>
 #include <set>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -15,27 +14,13 @@
 namespace {
 
 using kvtest::BlockResult;
+using kvtest::joined;
+using kvtest::lines_of;
 using kvtest::MeasurementBuilder;
-
-// Lines joined by newlines, the last one unended, as a listing cut after it reads.
-std::string joined(const std::vector<std::string>& lines) {
-  std::string text;
-  for (size_t i = 0; i < lines.size(); ++i) text += (i == 0 ? "" : "\n") + lines[i];
-  return text;
-}
-
-std::vector<std::string> lines_of(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream s(text);
-  for (std::string line; std::getline(s, line);) lines.push_back(line);
-  return lines;
-}
 
 // The line of a heading or field without contents: offset, and the name at its depth.
 std::string heading(size_t offset, int depth, const std::string& name) {
-  char text[16];
-  std::snprintf(text, sizeof text, "%06lx", static_cast<unsigned long>(offset));
-  return text + std::string(static_cast<size_t>(2 * depth), ' ') + " " + name;
+  return kvtest::offset_text(offset) + std::string(static_cast<size_t>(2 * depth + 1), ' ') + name;
 }
 
 // The lines of the listing from the first one that begins with `from` to the end.

@@ -4,8 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdio>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -15,27 +13,10 @@
 namespace {
 
 using kvtest::BlockResult;
+using kvtest::joined;
+using kvtest::lines_of;
 using kvtest::MeasurementBuilder;
-
-// Lines joined by newlines, the last one unended, as a listing cut after it reads.
-std::string joined(const std::vector<std::string>& lines) {
-  std::string text;
-  for (size_t i = 0; i < lines.size(); ++i) text += (i == 0 ? "" : "\n") + lines[i];
-  return text;
-}
-
-std::vector<std::string> lines_of(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream s(text);
-  for (std::string line; std::getline(s, line);) lines.push_back(line);
-  return lines;
-}
-
-std::string offset_text(size_t offset) {
-  char text[16];
-  std::snprintf(text, sizeof text, "%06lx", static_cast<unsigned long>(offset));
-  return text;
-}
+using kvtest::offset_text;
 
 // Both are entered with the analyzer block's last field on top of the name stack, at depth 2.
 constexpr int kBlockDepth = 2;

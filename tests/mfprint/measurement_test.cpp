@@ -2,27 +2,15 @@
 // measurements of every file version listed to their last byte, and cut at every byte.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <string>
 
+#include "tests/support/block_run.h"
 #include "tests/support/measurement_builder.h"
 
 namespace {
 
 using kvtest::MeasurementBuilder;
-
-// One listing line: the offset, the name at 7 + 2 x depth, the contents at 28 and "--> " with the
-// interpretation at 46; parts left empty are left out.
-std::string row(uint32_t offset, int depth, const std::string& name, const std::string& contents = "",
-                const std::string& interp = "") {
-  char at[16];
-  std::snprintf(at, sizeof at, "%06x", offset);
-  std::string s = at + std::string(static_cast<size_t>(1 + 2 * depth), ' ') + name;
-  if (!contents.empty() || !interp.empty()) s.resize(28, ' ');
-  s += contents;
-  if (!interp.empty()) s += std::string(s.size() < 46 ? 46 - s.size() : 1, ' ') + "--> " + interp;
-  return s + "\n";
-}
+using kvtest::row;
 
 // The lines of a pod block that is not assigned.
 std::string unassigned_pod(uint32_t offset, int pod) {

@@ -3,85 +3,24 @@
 
 #include <cstdint>
 #include <functional>
-#include <sstream>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "mfprint/sections.h"
+#include "tests/support/block_run.h"
 #include "tests/support/measurement_builder.h"
 
 namespace {
 
+using kvtest::BlockResult;
+using kvtest::interp_of;
+using kvtest::lines_of;
 using kvtest::MeasurementBuilder;
-
-struct Listed {
-  std::string out;
-  std::string err;
-  bool completed = false;
-  uint32_t offset = 0;  // bytes read
-  int depth = -1;       // the name stack's depth afterwards
-};
 
 // Lists the Sequence block from the bytes with the name stack as the analyzer block leaves it behind the
 // Trace block: "SETTINGS" at depth 0, the analyzer's heading at 1 and "Trace" at 2.
-Listed list_sequence(const std::string& bytes, int version) {
-  std::istringstream in(bytes, std::ios::in | std::ios::binary);
-  std::ostringstream out(std::ios::out | std::ios::binary);
-  std::ostringstream err;
-  mfprint::State& g = mfprint::g;
-  g = mfprint::State{};
-  g.program_name = "mfprint";
-  g.input_name = "sequence.mf";
-  g.in = &in;
-  g.out = &out;
-  g.err = &err;
-  g.version = version;
-  g.output_on = true;
-  mfprint::set_depth(3);
-  Listed r;
-  try {
-    mfprint::list_sequencer(1);
-    r.completed = true;
-  } catch (...) {  // fatal ends the run
-  }
-  r.out = out.str();
-  r.err = err.str();
-  r.offset = g.offset;
-  r.depth = g.depth;
-  g = mfprint::State{};
-  return r;
-}
-
-std::vector<std::string> lines_of(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream s(text);
-  for (std::string line; std::getline(s, line);) lines.push_back(line);
-  return lines;
-}
-
-std::string name_at(const std::string& line) {
-  if (line.empty() || line[0] == ' ') return "(continued)";  // no offset: a line that continues a field
-  if (line.size() < 7) return {};
-  std::string name = line.substr(7, 21);
-  name.erase(0, name.find_first_not_of(' '));
-  name.erase(name.find_last_not_of(' ') + 1);
-  return name;
-}
-
-// The interpretation of the nth field of that name, with the lines that continue it (those without an
-// offset), as written from "--> " on.
-std::string interp_of(const std::string& listing, std::string_view name, int nth = 0) {
-  std::vector<std::string> lines = lines_of(listing);
-  for (size_t i = 0; i < lines.size(); ++i) {
-    if (name_at(lines[i]) != name || nth-- > 0) continue;
-    size_t arrow = lines[i].find("--> ");
-    if (arrow == std::string::npos) return "(no interpretation)";
-    std::string text = lines[i].substr(arrow);
-    while (i + 1 < lines.size() && !lines[i + 1].empty() && lines[i + 1][0] == ' ') text += "\n" + lines[++i];
-    return text;
-  }
-  return "(no field " + std::string(name) + ")";
+BlockResult list_sequence(const std::string& bytes, int version) {
+  return kvtest::list_block([] { mfprint::list_sequencer(1); }, bytes, version, 2, "sequence.mf");
 }
 
 struct Store {
@@ -143,7 +82,7 @@ TEST(Sequencer, ListsAVersion4BlockAtItsColumns) {
   s.levels[0].if2.trigger = 0x00;
   s.levels[0].if2.timeout = 0;
   std::string bytes = bytes_of(s, 4);
-  Listed r = list_sequence(bytes, 4);
+  BlockResult r = list_sequence(bytes, 4);
   ASSERT_TRUE(r.completed) << r.err;
   EXPECT_EQ(r.out,
             "000000     Sequence\n"
@@ -232,7 +171,7 @@ TEST(Sequencer, LevelCountStandsByVersion) {
       Sequence s;
       s.levels.resize(count);
       std::string bytes = bytes_of(s, version);
-      Listed r = list_sequence(bytes, version);
+      BlockResult r = list_sequence(bytes, version);
       ASSERT_TRUE(r.completed) << r.err;
       EXPECT_EQ(r.offset, bytes.size());
       EXPECT_EQ(r.depth, 2);
@@ -322,7 +261,7 @@ TEST(Sequencer, BitListsAndCodes) {
   for (const Case& c : cases) {
     Sequence s;
     c.set(s);
-    Listed r = list_sequence(bytes_of(s, 3), 3);
+    BlockResult r = list_sequence(bytes_of(s, 3), 3);
     ASSERT_TRUE(r.completed) << r.err;
     EXPECT_EQ(interp_of(r.out, c.field, c.nth), "--> " + c.expected) << c.field << " " << c.nth;
   }
@@ -334,7 +273,7 @@ TEST(Sequencer, ReadsEveryLevelAndStopsAtTheEndOfInput) {
   Sequence s;
   s.levels.resize(255);
   std::string bytes = bytes_of(s, 4);
-  Listed whole = list_sequence(bytes, 4);
+  BlockResult whole = list_sequence(bytes, 4);
   ASSERT_TRUE(whole.completed) << whole.err;
   EXPECT_EQ(whole.offset, bytes.size());
   EXPECT_NE(whole.out.find("if2_level_255\n"), std::string::npos);
@@ -342,7 +281,7 @@ TEST(Sequencer, ReadsEveryLevelAndStopsAtTheEndOfInput) {
   for (int version : {2, 4}) {
     std::string one_level = bytes_of(Sequence{}, version);
     for (size_t n = 0; n < one_level.size(); ++n) {
-      Listed r = list_sequence(one_level.substr(0, n), version);
+      BlockResult r = list_sequence(one_level.substr(0, n), version);
       ASSERT_FALSE(r.completed) << n;
       ASSERT_EQ(r.err, "sequence.mf : Premature EOF\n") << n;
       ASSERT_EQ(r.offset, n);

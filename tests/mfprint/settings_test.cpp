@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -13,20 +12,9 @@
 
 namespace {
 
+using kvtest::lines_of;
 using kvtest::MeasurementBuilder;
-
-std::vector<std::string> lines_of(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream s(text);
-  for (std::string line; std::getline(s, line);) lines.push_back(line);
-  return lines;
-}
-
-std::string offset_text(size_t offset) {
-  char text[16];
-  std::snprintf(text, sizeof text, "%06lx", static_cast<unsigned long>(offset));
-  return text;
-}
+using kvtest::offset_text;
 
 // A file of the version whose settings section starts right behind the header.
 MeasurementBuilder settings_file(int version) {

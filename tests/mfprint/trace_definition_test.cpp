@@ -4,85 +4,23 @@
 #include <array>
 #include <cstdint>
 #include <functional>
-#include <sstream>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "mfprint/sections.h"
+#include "tests/support/block_run.h"
 #include "tests/support/measurement_builder.h"
 
 namespace {
 
+using kvtest::BlockResult;
+using kvtest::interp_of;
 using kvtest::MeasurementBuilder;
-
-struct Listed {
-  std::string out;
-  std::string err;
-  bool completed = false;
-  uint32_t offset = 0;  // bytes read
-  int depth = -1;       // the name stack's depth afterwards
-};
 
 // Lists the Trace block from the bytes with the name stack as the analyzer block leaves it: "SETTINGS" at
 // depth 0, the analyzer's heading at 1 and its last field at 2.
-Listed list_trace(const std::string& bytes, int version) {
-  std::istringstream in(bytes, std::ios::in | std::ios::binary);
-  std::ostringstream out(std::ios::out | std::ios::binary);
-  std::ostringstream err;
-  mfprint::State& g = mfprint::g;
-  g = mfprint::State{};
-  g.program_name = "mfprint";
-  g.input_name = "trace.mf";
-  g.in = &in;
-  g.out = &out;
-  g.err = &err;
-  g.version = version;
-  g.output_on = true;
-  mfprint::set_depth(3);
-  Listed r;
-  try {
-    mfprint::list_trace_definition(0);
-    r.completed = true;
-  } catch (...) {  // fatal ends the run
-  }
-  r.out = out.str();
-  r.err = err.str();
-  r.offset = g.offset;
-  r.depth = g.depth;
-  g = mfprint::State{};
-  return r;
-}
-
-std::vector<std::string> lines_of(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream s(text);
-  for (std::string line; std::getline(s, line);) lines.push_back(line);
-  return lines;
-}
-
-std::string name_at(const std::string& line) {
-  if (line.empty() || line[0] == ' ') return "(continued)";  // no offset: a line that continues a field
-  if (line.size() < 7) return {};
-  std::string name = line.substr(7, 21);
-  name.erase(0, name.find_first_not_of(' '));
-  name.erase(name.find_last_not_of(' ') + 1);
-  return name;
-}
-
-// The interpretation of the nth field of that name, with the lines that continue it (those without an
-// offset), as written from "--> " on.
-std::string interp_of(const std::string& listing, std::string_view name, int nth = 0) {
-  std::vector<std::string> lines = lines_of(listing);
-  for (size_t i = 0; i < lines.size(); ++i) {
-    if (name_at(lines[i]) != name || nth-- > 0) continue;
-    size_t arrow = lines[i].find("--> ");
-    if (arrow == std::string::npos) return "(no interpretation)";
-    std::string text = lines[i].substr(arrow);
-    while (i + 1 < lines.size() && !lines[i + 1].empty() && lines[i + 1][0] == ' ') text += "\n" + lines[++i];
-    return text;
-  }
-  return "(no field " + std::string(name) + ")";
+BlockResult list_trace(const std::string& bytes, int version) {
+  return kvtest::list_block([] { mfprint::list_trace_definition(0); }, bytes, version, 2, "trace.mf");
 }
 
 // The fields of a Trace block, each as written to the file.
@@ -153,7 +91,7 @@ std::string bytes_of(const Trace& t, int version) {
 TEST(TraceDefinition, ListsEveryFieldOfVersion2AtItsColumns) {
   Trace t;
   std::string bytes = bytes_of(t, 2);
-  Listed r = list_trace(bytes, 2);
+  BlockResult r = list_trace(bytes, 2);
   ASSERT_TRUE(r.completed) << r.err;
   EXPECT_EQ(r.out,
             "000000     Trace\n"
@@ -249,7 +187,7 @@ TEST(TraceDefinition, FieldsByVersion) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.version);
     std::string bytes = bytes_of(Trace{}, c.version);
-    Listed r = list_trace(bytes, c.version);
+    BlockResult r = list_trace(bytes, c.version);
     ASSERT_TRUE(r.completed) << r.err;
     EXPECT_EQ(r.offset, bytes.size());
     EXPECT_EQ(r.depth, 2);
@@ -259,7 +197,7 @@ TEST(TraceDefinition, FieldsByVersion) {
     EXPECT_TRUE(r.out.ends_with(c.last_line)) << r.out.substr(r.out.rfind('\n') + 1);
   }
   // Versions 3 and 4 carry stamps of their own length: 200 counts in two bytes, 0 in one.
-  Listed r = list_trace(bytes_of(Trace{}, 3), 3);
+  BlockResult r = list_trace(bytes_of(Trace{}, 3), 3);
   EXPECT_EQ(interp_of(r.out, "wait_value"), "--> 1 us");
   EXPECT_NE(r.out.find("wait_value   10 c8             --> 1 us"), std::string::npos);
   EXPECT_NE(r.out.find("wait_value   00                --> 0"), std::string::npos);
@@ -342,7 +280,7 @@ TEST(TraceDefinition, InterpretsCodesAndFallbacks) {
   for (const Case& c : cases) {
     Trace t;
     c.set(t);
-    Listed r = list_trace(bytes_of(t, 2), 2);
+    BlockResult r = list_trace(bytes_of(t, 2), 2);
     ASSERT_TRUE(r.completed) << r.err;
     EXPECT_EQ(interp_of(r.out, c.field, c.nth), std::string("--> ") + c.expected) << c.field << " " << c.nth;
   }
@@ -353,7 +291,7 @@ TEST(TraceDefinition, TimeLabelCountDecidesTheRecordsRead) {
     Trace t;
     t.tlabels.assign(count, {0x10, 0, 0});
     std::string bytes = bytes_of(t, 4);
-    Listed r = list_trace(bytes, 4);
+    BlockResult r = list_trace(bytes, 4);
     ASSERT_TRUE(r.completed) << r.err;
     EXPECT_EQ(r.offset, bytes.size());
     EXPECT_EQ(r.depth, 2);
@@ -369,7 +307,7 @@ TEST(TraceDefinition, CutBlockEndsWithPrematureEof) {
   for (int version : {1, 3}) {
     std::string bytes = bytes_of(Trace{}, version);
     for (size_t n = 0; n < bytes.size(); ++n) {
-      Listed r = list_trace(bytes.substr(0, n), version);
+      BlockResult r = list_trace(bytes.substr(0, n), version);
       ASSERT_FALSE(r.completed) << n;
       ASSERT_EQ(r.err, "trace.mf : Premature EOF\n") << n;
       ASSERT_EQ(r.offset, n);

@@ -3,82 +3,25 @@
 #include <gtest/gtest.h>
 
 #include <array>
-#include <cstdint>
 #include <functional>
-#include <sstream>
 #include <string>
-#include <string_view>
-#include <vector>
 
 #include "mfprint/sections.h"
+#include "tests/support/block_run.h"
 #include "tests/support/measurement_builder.h"
 
 namespace {
 
+using kvtest::BlockResult;
+using kvtest::interp_of;
+using kvtest::lines_of;
 using kvtest::MeasurementBuilder;
-
-struct Listed {
-  std::string out;
-  std::string err;
-  bool completed = false;
-  uint32_t offset = 0;  // bytes read
-  int depth = -1;       // the name stack's depth afterwards
-};
+using kvtest::name_at;
 
 // Lists both blocks from the bytes with the name stack as the analyzer block leaves it behind the
 // sequencer: "SETTINGS" at depth 0, the analyzer's heading at 1 and "Sequence" at 2.
-Listed list_words(const std::string& bytes, int version) {
-  std::istringstream in(bytes, std::ios::in | std::ios::binary);
-  std::ostringstream out(std::ios::out | std::ios::binary);
-  std::ostringstream err;
-  mfprint::State& g = mfprint::g;
-  g = mfprint::State{};
-  g.program_name = "mfprint";
-  g.input_name = "words.mf";
-  g.in = &in;
-  g.out = &out;
-  g.err = &err;
-  g.version = version;
-  g.output_on = true;
-  mfprint::set_depth(3);
-  Listed r;
-  try {
-    mfprint::list_trigger_words(0);
-    r.completed = true;
-  } catch (...) {  // fatal ends the run
-  }
-  r.out = out.str();
-  r.err = err.str();
-  r.offset = g.offset;
-  r.depth = g.depth;
-  g = mfprint::State{};
-  return r;
-}
-
-std::vector<std::string> lines_of(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream s(text);
-  for (std::string line; std::getline(s, line);) lines.push_back(line);
-  return lines;
-}
-
-std::string name_at(const std::string& line) {
-  if (line.empty() || line[0] == ' ') return "(continued)";  // no offset: a line that continues a field
-  if (line.size() < 7) return {};
-  std::string name = line.substr(7, 21);
-  name.erase(0, name.find_first_not_of(' '));
-  name.erase(name.find_last_not_of(' ') + 1);
-  return name;
-}
-
-// The interpretation of the nth field of that name, as written from "--> " on.
-std::string interp_of(const std::string& listing, std::string_view name, int nth = 0) {
-  for (const std::string& line : lines_of(listing)) {
-    if (name_at(line) != name || nth-- > 0) continue;
-    size_t arrow = line.find("--> ");
-    return arrow == std::string::npos ? "(no interpretation)" : line.substr(arrow);
-  }
-  return "(no field " + std::string(name) + ")";
+BlockResult list_words(const std::string& bytes, int version) {
+  return kvtest::list_block([] { mfprint::list_trigger_words(0); }, bytes, version, 2, "words.mf");
 }
 
 // The names of the listing's lines but the channel rows, each indented by its depth.
@@ -142,7 +85,7 @@ TEST(TriggerWords, ListsTheFilterWordsTimewordAndRangeAtTheirColumns) {
   w.timeword = {4, 0, 0, {0xFFFF}};
   w.cur_tlabel = 0xFF;
   std::string bytes = bytes_of(w, 2);
-  Listed r = list_words(bytes, 2);
+  BlockResult r = list_words(bytes, 2);
   ASSERT_TRUE(r.completed) << r.err;
   EXPECT_EQ(r.offset, bytes.size());
   EXPECT_EQ(r.depth, 2);
@@ -224,7 +167,7 @@ TEST(TriggerWords, BlocksByVersion) {
   for (int version = 0; version <= 4; ++version) {
     SCOPED_TRACE(version);
     std::string bytes = bytes_of(Words{}, version);
-    Listed r = list_words(bytes, version);
+    BlockResult r = list_words(bytes, version);
     ASSERT_TRUE(r.completed) << r.err;
     EXPECT_EQ(r.offset, bytes.size());
     EXPECT_EQ(r.depth, 2);
@@ -263,7 +206,7 @@ TEST(TriggerWords, ChannelCodesByPattern) {
   for (const Case& c : cases) {
     Words w;
     c.set(w, c.word);
-    Listed r = list_words(bytes_of(w, 3), 3);
+    BlockResult r = list_words(bytes_of(w, 3), 3);
     ASSERT_TRUE(r.completed) << r.err;
     EXPECT_EQ(interp_of(r.out, "chan 88-95", c.nth), std::string("--> ") + c.expected) << c.nth;
   }
@@ -294,7 +237,7 @@ TEST(TriggerWords, ClockReferencesModesAndLastTimeLabel) {
   for (const Case& c : cases) {
     Words w;
     c.set(w);
-    Listed r = list_words(bytes_of(w, 4), 4);
+    BlockResult r = list_words(bytes_of(w, 4), 4);
     ASSERT_TRUE(r.completed) << r.err;
     EXPECT_EQ(interp_of(r.out, c.field, c.nth), std::string("--> ") + c.expected) << c.field << " " << c.nth;
   }
@@ -316,7 +259,7 @@ TEST(TriggerWords, FilterTimeTexts) {
     Words w;
     w.state[6].filter_time = c.word;
     w.state[7].filter_time = c.word;
-    Listed r = list_words(bytes_of(w, 1), 1);
+    BlockResult r = list_words(bytes_of(w, 1), 1);
     ASSERT_TRUE(r.completed) << r.err;
     EXPECT_EQ(interp_of(r.out, "filter_time", 0), std::string("--> ") + c.expected) << c.word;
     EXPECT_EQ(interp_of(r.out, "filter_time", 1), std::string("--> ") + c.expected) << c.word;
@@ -328,7 +271,7 @@ TEST(TriggerWords, CutBlockEndsWithPrematureEof) {
   for (int version : {1, 2}) {
     std::string bytes = bytes_of(Words{}, version);
     for (size_t n = 0; n < bytes.size(); ++n) {
-      Listed r = list_words(bytes.substr(0, n), version);
+      BlockResult r = list_words(bytes.substr(0, n), version);
       ASSERT_FALSE(r.completed) << n;
       ASSERT_EQ(r.err, "words.mf : Premature EOF\n") << n;
       ASSERT_EQ(r.offset, n);

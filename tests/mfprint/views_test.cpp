@@ -13,20 +13,8 @@
 
 namespace {
 
+using kvtest::lines_of;
 using kvtest::MeasurementBuilder;
-
-// The listing's lines.
-std::vector<std::string> lines_of(const std::string& text) {
-  std::vector<std::string> lines;
-  size_t start = 0;
-  while (start < text.size()) {
-    size_t end = text.find('\n', start);
-    if (end == std::string::npos) end = text.size();
-    lines.push_back(text.substr(start, end - start));
-    start = end + 1;
-  }
-  return lines;
-}
 
 // The first line whose name column, past the offset, begins with the name.
 std::string line_named(const std::string& text, const std::string& name) {
