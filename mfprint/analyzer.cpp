@@ -26,14 +26,6 @@ constexpr unsigned kNoChannel = 96;
 // Two bits per channel in a qualifier word.
 constexpr const char* kQualifierCodes[] = {".", "H", "L", "?"};
 
-void quoted_interp(const std::string& name) {
-  put_interp("\"%s\"", name.c_str());
-}
-
-void decimal_interp(unsigned value) {
-  put_interp("%u", value);
-}
-
 // The pods of the set bits, pod_6 (bit 5) first; bits 6 and 7 are not looked at.
 void pod_assignment_interp(unsigned pods) {
   if (pods == 0) {

@@ -48,14 +48,6 @@ constexpr unsigned kPodMaskChannels = 12;
 // The symbol table's own format knows the codes up to "Ascii".
 constexpr unsigned kSymbolFormats = 5;
 
-void quoted_interp(const std::string& name) {
-  put_interp("\"%s\"", name.c_str());
-}
-
-void decimal_interp(unsigned value) {
-  put_interp("%u", value);
-}
-
 // Channel numbers, one signed byte each, five to an interpretation line.
 void channel_numbers_interp(const std::string& channels) {
   for (size_t i = 0; i < channels.size(); ++i) {

@@ -281,4 +281,16 @@ void chan_interp(unsigned mask, int base) {
   if (!any) put_text("None");
 }
 
+void quoted_interp(const std::string& text) {
+  put_interp("\"%s\"", text.c_str());
+}
+
+void decimal_interp(unsigned value) {
+  put_interp("%u", value);
+}
+
+void byte_number_field(const char* name) {
+  put_interp("%d", static_cast<int>(byte_field(name)));
+}
+
 }  // namespace mfprint

@@ -105,6 +105,12 @@ struct Flag {
 void flags_interp(uint32_t value, std::span<const Flag> table);
 // The channel numbers base x 16 + b of the set bits b of a 16-bit mask, from 15 down, or "None".
 void chan_interp(unsigned mask, int base);
+// The text in double quotes.
+void quoted_interp(const std::string& text);
+// The value in decimal.
+void decimal_interp(unsigned value);
+// A byte field with its value in decimal as the interpretation.
+void byte_number_field(const char* name);
 
 // The name of a code in a name table whose last entry ("????" in most tables) stands for every code past
 // the named ones.

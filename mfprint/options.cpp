@@ -13,14 +13,6 @@ const char* analyzer_name(unsigned value) {
   return value < std::size(kAnalyzerNames) ? kAnalyzerNames[value] : "????";
 }
 
-void byte_number_field(const char* name) {
-  put_interp("%d", static_cast<int>(byte_field(name)));
-}
-
-void quoted_interp(const std::string& text) {
-  put_interp("\"%s\"", text.c_str());
-}
-
 // The tenth entry stands for every value from 9 on.
 constexpr const char* kIdFmtNames[] = {
     "ID_FMT_ANAL",       "ID_FMT_THR",      "ID_FMT_CLK_NAME", "ID_FMT_CLK_POL",   "ID_FMT_CLK_GROUP",

@@ -78,10 +78,6 @@ bool is_wave_view(unsigned number) {
   return number % 4 < 2;
 }
 
-void byte_number_field(const char* name) {
-  put_interp("%d", static_cast<int>(byte_field(name)));
-}
-
 // Six words of 96 channel bits, channels 95-80 first: "ch %2d-%2d" lines of "b" and 16 digits.
 void channel_words() {
   for (int low = 80; low >= 0; low -= 16) {

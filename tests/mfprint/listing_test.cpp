@@ -341,6 +341,21 @@ TEST(ChanInterp, ListsChannelsDescendingAndWrapsBeforeColumn80) {
   EXPECT_EQ(none.out, blanks(46) + "--> None");
 }
 
+TEST(SmallInterps, QuotedTextDecimalValueAndByteNumber) {
+  BlockResult r = list_block(
+      [] {
+        mfprint::quoted_interp(mfprint::string_field("name"));
+        mfprint::decimal_interp(mfprint::byte_field("count"));
+        mfprint::byte_number_field("first");
+      },
+      std::string("AB\0\x05\xff", 5), 0, 1);
+  EXPECT_EQ(r.out,
+            "000000   name               41 42 00          --> \"AB\"\n"
+            "000003   count              05                --> 5\n"
+            "000004   first              ff                --> 255");
+  EXPECT_EQ(r.offset, 5u);
+}
+
 TEST(NameOf, CodesPastTheTableTakeItsLastEntry) {
   constexpr const char* kNames[] = {"ZERO", "ONE", "????"};
   EXPECT_STREQ(mfprint::name_of(kNames, 1), "ONE");
