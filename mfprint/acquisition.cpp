@@ -96,23 +96,14 @@ void list_acq_status(const char* kind, bool state) {
   static constexpr int kEntryEnds[] = {45, 62, 0};
   bool byte_entries = state && g.version >= 3;
   next_name("status_table");
-  for (int i = 1; i <= n;) {
-    if (i == 1) {
-      push_name("status_%d", i);
+  entries_in_threes("status", n, [byte_entries](int j) {
+    if (byte_entries) {
+      bits_contents(kHere, get_byte(), 8);
     } else {
-      next_name("status_%d", i);
+      bits_contents(kHere, get_word(), 16);
     }
-    put_at(kContentsColumn, "%s", "");
-    for (int j = 0; j < 3 && i <= n; ++j, ++i) {
-      if (byte_entries) {
-        bits_contents(kHere, get_byte(), 8);
-      } else {
-        bits_contents(kHere, get_word(), 16);
-      }
-      put_at(kEntryEnds[j], "%s", "");
-    }
-  }
-  if (n > 0) set_depth(-1);
+    put_at(kEntryEnds[j], "%s", "");
+  });
 
   std::vector<unsigned char> prefix;
   if (g.version <= 2) {

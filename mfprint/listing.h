@@ -93,6 +93,22 @@ void hex_dump(std::span<const unsigned char> bytes);
 // The lowest n bits (1 to 32) of the value as '1' and '0', most significant first, from the column
 // (kHere = here).
 void bits_contents(int column, uint32_t value, int n);
+// n entries, three to a line from the contents column, the lines named "<name>_%d" with the number of
+// their first entry, the first line one level below the current name; entry(j) reads and shows one
+// entry, the jth (0 to 2) of its line. Nothing for an n of 0 or less.
+template <class Entry>
+void entries_in_threes(const char* name, int n, Entry entry) {
+  for (int i = 1; i <= n;) {
+    if (i == 1) {
+      push_name("%s_%d", name, i);
+    } else {
+      next_name("%s_%d", name, i);
+    }
+    put_at(kContentsColumn, "%s", "");
+    for (int j = 0; j < 3 && i <= n; ++j, ++i) entry(j);
+  }
+  if (n > 0) set_depth(-1);
+}
 
 // Flag table row: a mask (possibly of several bits) and its name.
 struct Flag {

@@ -25,19 +25,10 @@ void list_measurement_header() {
 // The samples of one kind, three to a line: "sample_%d" with the number of the line's first sample, each
 // sample 16 binary digits and a blank.
 void list_samples(int n) {
-  for (int i = 1; i <= n;) {
-    if (i == 1) {
-      push_name("sample_%d", i);
-    } else {
-      next_name("sample_%d", i);
-    }
-    put_at(kContentsColumn, "%s", "");
-    for (int j = 0; j < 3 && i <= n; ++j, ++i) {
-      bits_contents(kHere, get_word(), 16);
-      put_at(kHere, " ");
-    }
-  }
-  if (n > 0) set_depth(-1);
+  entries_in_threes("sample", n, [](int) {
+    bits_contents(kHere, get_word(), 16);
+    put_at(kHere, " ");
+  });
 }
 
 // Pod block: one per pod, numbered 1 to 6.

@@ -356,6 +356,27 @@ TEST(SmallInterps, QuotedTextDecimalValueAndByteNumber) {
   EXPECT_EQ(r.offset, 5u);
 }
 
+TEST(EntriesInThrees, LinesNamedAfterTheirFirstEntryOneLevelDown) {
+  BlockResult r = list_block(
+      [] {
+        mfprint::next_name("table");
+        mfprint::entries_in_threes(
+            "entry", 4, [](int j) { mfprint::put_at(mfprint::kHere, "%d%02x ", j, mfprint::get_byte()); });
+      },
+      "\x01\x02\x03\x04", 0, 1);
+  EXPECT_EQ(r.out,
+            "000000   table\n"
+            "000000     entry_1          001 102 203 \n"
+            "000003     entry_4          004 ");
+  EXPECT_EQ(r.depth, 1);
+
+  BlockResult none = list_block(
+      [] { mfprint::entries_in_threes("entry", -1, [](int) { mfprint::get_byte(); }); }, "\x01", 0, 1);
+  EXPECT_EQ(none.out, "");
+  EXPECT_EQ(none.offset, 0u);
+  EXPECT_EQ(none.depth, 1);
+}
+
 TEST(NameOf, CodesPastTheTableTakeItsLastEntry) {
   constexpr const char* kNames[] = {"ZERO", "ONE", "????"};
   EXPECT_STREQ(mfprint::name_of(kNames, 1), "ONE");
