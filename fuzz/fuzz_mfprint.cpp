@@ -1,9 +1,9 @@
 // mfprint on a whole measurement file under every section selection. Whatever the bytes, a run ends with
 // a listing and status 0, or with its message and status 1.
 //
-// Each input is listed whole (-p reads and lists every byte any selection reads) and once more under one
-// other selection, chosen by the input's size, since the selections differ in the sections they skip:
-// the header alone (no option), or one section.
+// The input's size chooses the selection: half of the inputs are listed whole (-p reads and lists every
+// byte any selection reads), the others under the header alone (with and without -ph) or one section,
+// since the selections differ in the sections they skip.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -53,9 +53,9 @@ void list(const std::string& bytes, const char* selection) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const char* const kSelections[] = {nullptr, "-ph", "-pn", "-pr", "-ps"};
+  static const char* const kSelections[] = {"-p",  "-p",  "-p",  "-p",  nullptr,
+                                            "-ph", "-pn", "-pr", "-ps", "-pnr"};
   const std::string bytes(reinterpret_cast<const char*>(data), size);
-  list(bytes, "-p");
-  list(bytes, kSelections[size % 5]);
+  list(bytes, kSelections[size % (sizeof kSelections / sizeof kSelections[0])]);
   return 0;
 }
