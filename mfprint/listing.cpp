@@ -1,9 +1,12 @@
 #include "mfprint/listing.h"
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 #include <istream>
 #include <ostream>
+#include <string_view>
 #include <vector>
 
 namespace mfprint {
@@ -29,28 +32,73 @@ std::string format_text(const char* format, va_list args) {
 
 namespace {
 
-void move_to(int column) {
-  if (column < 0) return;
-  while (g.column != column) put_char(g.column < column ? ' ' : '\n');
+// Writes text that holds no newline: the column grows by its length.
+void put_run(const char* text, size_t n) {
+  if (g.output_on) {
+    std::streambuf* buf = g.out->rdbuf();
+    bool written = true;
+    if (n <= 32) {  // short runs go faster byte by byte than through the stream's bulk write
+      for (size_t i = 0; i < n && written; ++i)
+        written = buf->sputc(text[i]) != std::char_traits<char>::eof();
+    } else {
+      written = static_cast<size_t>(buf->sputn(text, static_cast<std::streamsize>(n))) == n;
+    }
+    if (!written) {
+      g.output_on = false;
+      fatal(false, "%s : Write error", g.output_name.c_str());
+    }
+  }
+  g.column += static_cast<int>(n);
 }
 
-void put_text(const std::string& text) {
-  for (char c : text) put_char(c);
+void move_to(int column) {
+  if (column < 0 || g.column == column) return;
+  if (g.column > column) put_char('\n');
+  static const char kBlanks[] = "                                                                ";
+  while (g.column < column) {
+    put_run(kBlanks, std::min(sizeof kBlanks - 1, static_cast<size_t>(column - g.column)));
+  }
+}
+
+void put_text(std::string_view text) {
+  for (size_t nl; (nl = text.find('\n')) != std::string_view::npos; text.remove_prefix(nl + 1)) {
+    put_run(text.data(), nl);
+    put_char('\n');
+  }
+  put_run(text.data(), text.size());
+}
+
+constexpr char kHexDigits[] = "0123456789abcdef";
+
+// The offset column: at least six lowercase hexadecimal digits.
+void put_offset(uint32_t offset) {
+  char digits[8];
+  int n = 0;
+  for (uint32_t v = offset; n < 6 || v != 0; v >>= 4) digits[7 - n++] = kHexDigits[v & 15];
+  put_run(digits + 8 - n, static_cast<size_t>(n));
 }
 
 // Begins a field's line: one level per '.'-separated component, each on a line of its own with the offset.
-void push_components(const std::string& name) {
-  size_t start = 0;
+void push_components(std::string_view name) {
   for (;;) {
-    size_t dot = name.find('.', start);
-    std::string component = name.substr(start, dot == std::string::npos ? std::string::npos : dot - start);
+    size_t dot = name.find('.');
     ++g.depth;
-    put_at(0, "%06lx", static_cast<unsigned long>(g.offset));
+    move_to(0);
+    put_offset(g.offset);
     move_to(kNameColumn + 2 * g.depth);
-    put_text(component);
-    if (dot == std::string::npos) break;
-    start = dot + 1;
+    put_text(name.substr(0, dot));
+    if (dot == std::string_view::npos) break;
+    name.remove_prefix(dot + 1);
   }
+}
+
+// The text of a format with its arguments. Plain texts and a lone "%s", the most common formats of the
+// listing, are taken as they are; the others are formatted into `buffer`.
+std::string_view text_of(const char* format, va_list args, std::string& buffer) {
+  if (std::strchr(format, '%') == nullptr) return format;
+  if (std::strcmp(format, "%s") == 0) return va_arg(args, const char*);
+  buffer = format_text(format, args);
+  return buffer;
 }
 
 }  // namespace
@@ -67,7 +115,8 @@ void put_at(int column, const char* format, ...) {
   move_to(column);
   va_list args;
   va_start(args, format);
-  put_text(format_text(format, args));
+  std::string buffer;
+  put_text(text_of(format, args, buffer));
   va_end(args);
 }
 
@@ -75,7 +124,8 @@ void put_contents(const char* format, ...) {
   move_to(kContentsColumn);
   va_list args;
   va_start(args, format);
-  put_text(format_text(format, args));
+  std::string buffer;
+  put_text(text_of(format, args, buffer));
   va_end(args);
 }
 
@@ -83,25 +133,26 @@ void put_interp(const char* format, ...) {
   put_at(g.column < kInterpColumn ? kInterpColumn : g.column + 1, "--> ");
   va_list args;
   va_start(args, format);
-  put_text(format_text(format, args));
+  std::string buffer;
+  put_text(text_of(format, args, buffer));
   va_end(args);
 }
 
 void push_name(const char* format, ...) {
   va_list args;
   va_start(args, format);
-  std::string name = format_text(format, args);
+  std::string buffer;
+  push_components(text_of(format, args, buffer));
   va_end(args);
-  push_components(name);
 }
 
 void next_name(const char* format, ...) {
   set_depth(-1);
   va_list args;
   va_start(args, format);
-  std::string name = format_text(format, args);
+  std::string buffer;
+  push_components(text_of(format, args, buffer));
   va_end(args);
-  push_components(name);
 }
 
 void set_depth(int n) {
@@ -232,7 +283,8 @@ void hex_dump(std::span<const unsigned char> bytes) {
     } else {
       put_char(' ');
     }
-    put_at(kHere, "%02x", b);
+    const char digits[2] = {kHexDigits[b >> 4], kHexDigits[b & 15]};
+    put_run(digits, 2);
     --free_places;
   }
 }
@@ -249,7 +301,10 @@ void bits_contents(int column, uint32_t value, int n) {
   move_to(column);
   if (n <= 0) return;
   if (n > 32) n = 32;
-  for (uint32_t m = uint32_t{1} << (n - 1); m != 0; m >>= 1) put_char(value & m ? '1' : '0');
+  char digits[32];
+  size_t k = 0;
+  for (uint32_t m = uint32_t{1} << (n - 1); m != 0; m >>= 1) digits[k++] = value & m ? '1' : '0';
+  put_run(digits, k);
 }
 
 void flags_interp(uint32_t value, std::span<const Flag> table) {

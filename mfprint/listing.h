@@ -98,11 +98,15 @@ void bits_contents(int column, uint32_t value, int n);
 // entry, the jth (0 to 2) of its line. Nothing for an n of 0 or less.
 template <class Entry>
 void entries_in_threes(const char* name, int n, Entry entry) {
+  std::string line_name = std::string(name) + "_";
+  const size_t stem = line_name.size();
   for (int i = 1; i <= n;) {
+    line_name.resize(stem);
+    line_name += std::to_string(i);
     if (i == 1) {
-      push_name("%s_%d", name, i);
+      push_name("%s", line_name.c_str());
     } else {
-      next_name("%s_%d", name, i);
+      next_name("%s", line_name.c_str());
     }
     put_at(kContentsColumn, "%s", "");
     for (int j = 0; j < 3 && i <= n; ++j, ++i) entry(j);

@@ -27,14 +27,15 @@ void list_measurement_header() {
 void list_samples(int n) {
   entries_in_threes("sample", n, [](int) {
     bits_contents(kHere, get_word(), 16);
-    put_at(kHere, " ");
+    put_char(' ');
   });
 }
 
 // Pod block: one per pod, numbered 1 to 6.
-//   connection         byte   0 Analyzer1, 1 Analyzer2, 2 not assigned (the block ends here), 3 and above
-//   ???? chan_alloc         word   versions 0-2 timing_channels    word   version 3 and later state_channels
-//   word   version 3 and later
+//   connection         byte   0 Analyzer1, 1 Analyzer2, 2 not assigned (the block ends here), 3 on ????
+//   chan_alloc         word   versions 0-2
+//   timing_channels    word   version 3 and later
+//   state_channels     word   version 3 and later
 //   #_timing_entries   word   signed count n
 //   timing_data        n words, when n is not 0
 //   #_state_entries    word   and state_data as for timing
