@@ -79,6 +79,9 @@ int run(const std::vector<std::string>& args, std::istream& in, std::ostream& ou
     const Medium* medium = find_medium(std::string_view(args[1]).substr(2));
     if (medium == nullptr) fatal(true, kUsage, program);
 
+    // Too many file names are refused before anything is opened: a mistyped command line must not
+    // empty the file named as the output.
+    if (args.size() > 4) fatal(false, kUsage, program);
     std::istream* input = &in;
     if (args.size() > 2) {
       in_file.open(args[2], std::ios::in | std::ios::binary);
@@ -91,7 +94,6 @@ int run(const std::vector<std::string>& args, std::istream& in, std::ostream& ou
       if (!out_file) fatal(false, "%s : cannot open", args[3]);
       printer = &out_file;
     }
-    if (args.size() > 4) fatal(false, kUsage, program);
 
     raster::Image image;
     if (!raster::load_raster(*input, err, image)) throw Exit{kStatusFatal};

@@ -88,8 +88,9 @@ TEST(Frame, FilesThatCannotBeOpenedAreNamed) {
   std::filesystem::remove(in);
 }
 
-// Both files are opened before a fourth argument is refused.
-TEST(Frame, AFourthArgumentIsRefusedAfterTheFilesAreOpened) {
+// A fourth argument is refused before either file is opened: the output keeps its contents, and an input
+// that does not exist is not even looked for.
+TEST(Frame, AFourthArgumentIsRefusedBeforeTheFilesAreOpened) {
   const std::string in = kvtest::temp_path("four-in.ras");
   const std::string out = kvtest::temp_path("four-out.prn");
   kvtest::write_file(in, image_file());
@@ -97,9 +98,8 @@ TEST(Frame, AFourthArgumentIsRefusedAfterTheFilesAreOpened) {
   const RunResult r = rfprint_run({"-pCitoh1550", in, out, "d"});
   EXPECT_EQ(r.status, 255);
   EXPECT_EQ(messages(r.err), kUsage);
-  EXPECT_EQ(kvtest::read_file(out), "");
-  EXPECT_EQ(messages(rfprint_run({"-pCitoh1550", kvtest::temp_path("none"), out, "d"}).err),
-            kvtest::temp_path("none") + " : cannot open\n");
+  EXPECT_EQ(kvtest::read_file(out), "old contents");
+  EXPECT_EQ(messages(rfprint_run({"-pCitoh1550", kvtest::temp_path("none"), out, "d"}).err), kUsage);
   std::filesystem::remove(in);
   std::filesystem::remove(out);
 }
