@@ -5,6 +5,8 @@
 
 #ifdef KV_HAVE_SDL2
 #include <SDL.h>
+#include <SDL_syswm.h>
+#include <poll.h>
 #endif
 
 namespace rfprint {
@@ -51,6 +53,7 @@ struct WindowPresenter::Window {
   SDL_Window* window = nullptr;
   SDL_Surface* frame = nullptr;  // 640 x 350, one pixel per adapter pixel
   int scale = 1;
+  int x11_connection = -1;  // the descriptor of the X server connection, when the window is on X11
 
   ~Window() {
     if (frame != nullptr) SDL_FreeSurface(frame);
@@ -79,6 +82,24 @@ struct WindowPresenter::Window {
                     static_cast<int>(Ega::kScreenLines) * scale};
     SDL_BlitScaled(frame, nullptr, surface, &target);
     SDL_UpdateWindowSurface(window);
+  }
+
+  // The next event, waiting as long as it takes; false when the event queue fails.
+  //
+  // On X11, SDL_WaitEvent has SDL wake itself by sending a message to the window over a second connection
+  // to the server whenever an event comes in during the wait. When that event is the window manager's
+  // WM_DELETE_WINDOW, the window is destroyed over the first connection right after, and the server may
+  // take the destruction before the message: its BadWindow reply is read when SDL closes the second
+  // connection, and Xlib's default error handler ends the program with status 1. Polling the queue never
+  // asks for that message, so on X11 the wait is for the connection to have something to read instead.
+  bool next_event(SDL_Event* event) const {
+    if (x11_connection < 0) return SDL_WaitEvent(event) != 0;
+    while (SDL_PollEvent(event) == 0) {
+      // A signal (SDL_QUIT) or an event that did not come over the connection is seen within the timeout.
+      pollfd readable{x11_connection, POLLIN, 0};
+      ::poll(&readable, 1, 100);
+    }
+    return true;
   }
 };
 
@@ -113,6 +134,13 @@ bool WindowPresenter::open() {
     window_->window = nullptr;
     return false;
   }
+#ifdef SDL_VIDEO_DRIVER_X11
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (SDL_GetWindowWMInfo(window_->window, &info) == SDL_TRUE && info.subsystem == SDL_SYSWM_X11) {
+    window_->x11_connection = ConnectionNumber(info.info.x11.display);
+  }
+#endif
   return true;
 }
 
@@ -125,7 +153,7 @@ int WindowPresenter::read_key(const Ega& adapter) {
   if (!window_ || window_->window == nullptr) return kEsc;
   window_->present(adapter);
   SDL_Event event;
-  while (SDL_WaitEvent(&event) != 0) {
+  while (window_->next_event(&event)) {
     if (event.type == SDL_QUIT) return kEsc;
     if (event.type == SDL_WINDOWEVENT) {
       if (event.window.event == SDL_WINDOWEVENT_CLOSE) return kEsc;
