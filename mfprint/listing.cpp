@@ -94,7 +94,8 @@ void push_components(std::string_view name) {
 
 // The text of a format with its arguments. Plain texts and a lone "%s", the most common formats of the
 // listing, are taken as they are; the others are formatted into `buffer`.
-std::string_view text_of(const char* format, va_list args, std::string& buffer) {
+__attribute__((format(printf, 1, 0))) std::string_view text_of(const char* format, va_list args,
+                                                               std::string& buffer) {
   if (std::strchr(format, '%') == nullptr) return format;
   if (std::strcmp(format, "%s") == 0) return va_arg(args, const char*);
   buffer = format_text(format, args);

@@ -61,6 +61,6 @@ std::vector<std::string> parse_command_line(const std::vector<std::string>& args
 
 // Writes the message (a printf format and its arguments) and a newline to the standard error stream, then,
 // with `usage`, the usage line; ends the run with exit status 1.
-[[noreturn]] void fatal(bool usage, const char* format, ...);
+[[noreturn]] void fatal(bool usage, const char* format, ...) __attribute__((format(printf, 2, 3)));
 
 }  // namespace rfconv

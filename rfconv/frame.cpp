@@ -45,14 +45,22 @@ void write_err(const std::string& text) {
   frame.err->write(text.data(), static_cast<std::streamsize>(text.size()));
 }
 
-std::string format_text(const char* format, va_list args) {
-  char buf[1024];
-  int n = std::vsnprintf(buf, sizeof buf, format, args);
-  if (n < 0) return {};
-  return std::string(buf, std::min(static_cast<size_t>(n), sizeof buf - 1));
+// The whole text, however long (a message names a file, and file names have no set length).
+__attribute__((format(printf, 1, 0))) std::string format_text(const char* format, va_list args) {
+  va_list again;
+  va_copy(again, args);
+  std::string text;
+  const int n = std::vsnprintf(nullptr, 0, format, args);
+  if (n > 0) {
+    text.resize(static_cast<size_t>(n) + 1);
+    std::vsnprintf(text.data(), text.size(), format, again);
+    text.resize(static_cast<size_t>(n));
+  }
+  va_end(again);
+  return text;
 }
 
-std::string format_text(const char* format, ...) {
+__attribute__((format(printf, 1, 2))) std::string format_text(const char* format, ...) {
   va_list args;
   va_start(args, format);
   std::string text = format_text(format, args);
@@ -71,7 +79,12 @@ void load(const Conversion& conv, std::istream& std_in, raster::Image& image) {
   }
   const std::string name = conv.input_name.empty() ? "<stdin>" : conv.input_name;
   raster::Load status = raster::load_raster(*in, conv.rotate, frame.err, image);
-  if (status != raster::Load::kOk) fatal(false, raster::load_message(status, true), name.c_str());
+  if (status != raster::Load::kOk) {
+    // The loader's messages name the input where they have a "%s".
+    std::string message = raster::load_message(status, true);
+    if (size_t at = message.find("%s"); at != std::string::npos) message.replace(at, 2, name);
+    fatal(false, "%s", message.c_str());
+  }
 }
 
 }  // namespace
