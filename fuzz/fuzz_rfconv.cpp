@@ -98,12 +98,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       }
     }
   }
-  if (size >= 10) {
+  if (size >= 12) {
+    // Only a file that holds all its rows is converted; a huge header on a short file is the loader's
+    // business and cheap.
     const long long w = be16_signed(data + 6);
     const long long h = be16_signed(data + 8);
+    const long long depth = be16_signed(data + 10);
+    const long long rows = h * ((w * depth + 15) / 16 * 2);
     const long long longest = std::max(w, h) * scale + 2 * border;
     const long long shortest = std::min(w, h) * scale + 2 * border;
-    if (w >= 0 && h >= 0 && longest * shortest > kMaxPixels) return 0;
+    const bool whole = static_cast<long long>(size) >= 16 + rows;
+    if (w >= 0 && h >= 0 && (depth == 1 || depth == 2) && whole && longest * shortest > kMaxPixels) return 0;
   }
 
   const std::string bytes(reinterpret_cast<const char*>(data), size);

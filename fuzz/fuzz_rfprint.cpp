@@ -71,10 +71,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const rfprint::Medium& medium = list[(selector & 0x0F) % printers];
   const bool limited = (selector >> 4) >= 12;
   const size_t limit = limited && size >= 2 ? size_t{data[size - 2]} << (4 * ((selector >> 4) - 12)) : 0;
-  if (size >= 10) {
+  if (size >= 12) {
+    // Only a file that holds all its rows is printed; a huge header on a short file is the loader's
+    // business and cheap.
     const long long w = be16_signed(data + 6);
     const long long h = be16_signed(data + 8);
-    if (w >= 0 && h >= 0 && (w + 2) * (h + 2) > kMaxPixels) return 0;
+    const long long depth = be16_signed(data + 10);
+    const bool whole = static_cast<long long>(size) >= 16 + h * ((w * depth + 15) / 16 * 2);
+    if (w >= 0 && h >= 0 && (depth == 1 || depth == 2) && whole && (w + 2) * (h + 2) > kMaxPixels) return 0;
   }
 
   const std::string bytes(reinterpret_cast<const char*>(data), size);
