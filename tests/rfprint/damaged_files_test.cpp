@@ -87,24 +87,10 @@ INSTANTIATE_TEST_SUITE_P(Damaged, Dumps, testing::ValuesIn(kvtest::dump_names())
                            return kvtest::dump_label(p.param);
                          });
 
-// Runs of the built program, as a user runs it.
-class Executable : public testing::Test {
+// Runs of the built rfprint.
+class Executable : public kvtest::Executable {
  protected:
-  void SetUp() override {
-    ASSERT_TRUE(std::filesystem::exists(kvtest::bin_dir() + "/rfprint"))
-        << "not built in " << kvtest::bin_dir();
-  }
-  void TearDown() override {
-    for (const std::string& path : made_) std::filesystem::remove(path);
-  }
-  std::string file(const std::string& name, const std::string& bytes) {
-    made_.push_back(kvtest::temp_path(name));
-    kvtest::write_file(made_.back(), bytes);
-    return made_.back();
-  }
-
- private:
-  std::vector<std::string> made_;
+  Executable() : kvtest::Executable("rfprint") {}
 };
 
 // A header that claims 32767 x 32767 pixels (256 MiB of rows at depth 2) fails at once with the premature

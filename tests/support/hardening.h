@@ -7,6 +7,7 @@
 #pragma once
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -236,5 +237,26 @@ inline Child run_child(const std::string& program, const std::vector<std::string
   std::filesystem::remove(err_path);
   return c;
 }
+
+// Runs of the built program, as a user runs it; the files a test makes go when it ends.
+class Executable : public testing::Test {
+ protected:
+  explicit Executable(std::string program) : program_(std::move(program)) {}
+  void SetUp() override {
+    ASSERT_TRUE(std::filesystem::exists(bin_dir() + "/" + program_)) << "not built in " << bin_dir();
+  }
+  void TearDown() override {
+    for (const std::string& path : made_) std::filesystem::remove(path);
+  }
+  std::string file(const std::string& name, const std::string& bytes) {
+    made_.push_back(temp_path(name));
+    write_file(made_.back(), bytes);
+    return made_.back();
+  }
+
+ private:
+  std::string program_;
+  std::vector<std::string> made_;
+};
 
 }  // namespace kvtest
