@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 
 #ifdef KV_HAVE_SDL2
 #include <SDL.h>
 #include <SDL_syswm.h>
+#include <dlfcn.h>
 #include <poll.h>
 #endif
 
@@ -46,9 +48,76 @@ bool shows_nothing(const char* driver) {
   return driver == nullptr || std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0;
 }
 
+// The SDL functions the window uses, looked up in the library when a window is first asked for: a print
+// never loads SDL and the libraries it pulls in, and a machine without SDL still prints.
+struct Sdl {
+  decltype(&SDL_SetHint) SetHint = nullptr;
+  decltype(&SDL_Init) Init = nullptr;
+  decltype(&SDL_Quit) Quit = nullptr;
+  decltype(&SDL_GetCurrentVideoDriver) GetCurrentVideoDriver = nullptr;
+  decltype(&SDL_GetDisplayUsableBounds) GetDisplayUsableBounds = nullptr;
+  decltype(&SDL_CreateWindow) CreateWindow = nullptr;
+  decltype(&SDL_DestroyWindow) DestroyWindow = nullptr;
+  decltype(&SDL_GetWindowWMInfo) GetWindowWMInfo = nullptr;
+  decltype(&SDL_GetWindowPosition) GetWindowPosition = nullptr;
+  decltype(&SDL_GetWindowSurface) GetWindowSurface = nullptr;
+  decltype(&SDL_UpdateWindowSurface) UpdateWindowSurface = nullptr;
+  decltype(&SDL_CreateRGBSurfaceWithFormat) CreateRGBSurfaceWithFormat = nullptr;
+  decltype(&SDL_FreeSurface) FreeSurface = nullptr;
+  decltype(&SDL_LockSurface) LockSurface = nullptr;
+  decltype(&SDL_UnlockSurface) UnlockSurface = nullptr;
+  decltype(&SDL_MapRGB) MapRGB = nullptr;
+  decltype(&SDL_UpperBlitScaled) BlitScaled = nullptr;
+  decltype(&SDL_WaitEvent) WaitEvent = nullptr;
+  decltype(&SDL_PollEvent) PollEvent = nullptr;
+};
+
+template <typename Function>
+bool bind(void* library, const char* name, Function& function) {
+  function = reinterpret_cast<Function>(::dlsym(library, name));
+  return function != nullptr;
+}
+
+// Loads the library and finds every function; otherwise the reason, as a line for the user. The library
+// stays loaded to the end of the program.
+std::string load_sdl(const char* library_name, Sdl& sdl) {
+  void* library = ::dlopen(library_name, RTLD_NOW | RTLD_LOCAL);
+  if (library == nullptr) {
+    return std::string(library_name) + " : cannot load the window library (Debian package libsdl2-2.0-0)\n";
+  }
+  const char* missing = nullptr;
+  auto need = [&](const char* name, auto& function) {
+    if (missing == nullptr && !bind(library, name, function)) missing = name;
+  };
+  need("SDL_SetHint", sdl.SetHint);
+  need("SDL_Init", sdl.Init);
+  need("SDL_Quit", sdl.Quit);
+  need("SDL_GetCurrentVideoDriver", sdl.GetCurrentVideoDriver);
+  need("SDL_GetDisplayUsableBounds", sdl.GetDisplayUsableBounds);
+  need("SDL_CreateWindow", sdl.CreateWindow);
+  need("SDL_DestroyWindow", sdl.DestroyWindow);
+  need("SDL_GetWindowWMInfo", sdl.GetWindowWMInfo);
+  need("SDL_GetWindowPosition", sdl.GetWindowPosition);
+  need("SDL_GetWindowSurface", sdl.GetWindowSurface);
+  need("SDL_UpdateWindowSurface", sdl.UpdateWindowSurface);
+  need("SDL_CreateRGBSurfaceWithFormat", sdl.CreateRGBSurfaceWithFormat);
+  need("SDL_FreeSurface", sdl.FreeSurface);
+  need("SDL_LockSurface", sdl.LockSurface);
+  need("SDL_UnlockSurface", sdl.UnlockSurface);
+  need("SDL_MapRGB", sdl.MapRGB);
+  need("SDL_UpperBlitScaled", sdl.BlitScaled);
+  need("SDL_WaitEvent", sdl.WaitEvent);
+  need("SDL_PollEvent", sdl.PollEvent);
+  if (missing != nullptr) {
+    return std::string(library_name) + " : no " + missing + " in the window library (SDL 2.0.5 or later)\n";
+  }
+  return {};
+}
+
 }  // namespace
 
 struct WindowPresenter::Window {
+  Sdl sdl;
   bool video = false;  // the SDL video subsystem is initialised
   SDL_Window* window = nullptr;
   SDL_Surface* frame = nullptr;  // 640 x 350, one pixel per adapter pixel
@@ -56,19 +125,19 @@ struct WindowPresenter::Window {
   int x11_connection = -1;  // the descriptor of the X server connection, when the window is on X11
 
   ~Window() {
-    if (frame != nullptr) SDL_FreeSurface(frame);
-    if (window != nullptr) SDL_DestroyWindow(window);
-    if (video) SDL_Quit();
+    if (frame != nullptr) sdl.FreeSurface(frame);
+    if (window != nullptr) sdl.DestroyWindow(window);
+    if (video) sdl.Quit();
   }
 
   void present(const Ega& adapter) {
-    SDL_Surface* surface = SDL_GetWindowSurface(window);
-    if (surface == nullptr || SDL_LockSurface(frame) != 0) return;
+    SDL_Surface* surface = sdl.GetWindowSurface(window);
+    if (surface == nullptr || sdl.LockSurface(frame) != 0) return;
     std::vector<uint8_t> colours = adapter.visible_window();
     Uint32 mapped[16];
     for (int c = 0; c < 16; ++c) {
       Rgb rgb = default_palette(c);
-      mapped[c] = SDL_MapRGB(frame->format, rgb.r, rgb.g, rgb.b);
+      mapped[c] = sdl.MapRGB(frame->format, rgb.r, rgb.g, rgb.b);
     }
     auto* pixels = static_cast<unsigned char*>(frame->pixels);
     for (long y = 0; y < Ega::kScreenLines; ++y) {
@@ -77,11 +146,11 @@ struct WindowPresenter::Window {
         row[x] = mapped[colours[static_cast<size_t>(y * Ega::kScreenWidth + x)]];
       }
     }
-    SDL_UnlockSurface(frame);
+    sdl.UnlockSurface(frame);
     SDL_Rect target{0, 0, static_cast<int>(Ega::kScreenWidth) * scale,
                     static_cast<int>(Ega::kScreenLines) * scale};
-    SDL_BlitScaled(frame, nullptr, surface, &target);
-    SDL_UpdateWindowSurface(window);
+    sdl.BlitScaled(frame, nullptr, surface, &target);
+    sdl.UpdateWindowSurface(window);
   }
 
   // The next event, waiting as long as it takes; false when the event queue fails.
@@ -93,8 +162,8 @@ struct WindowPresenter::Window {
   // connection, and Xlib's default error handler ends the program with status 1. Polling the queue never
   // asks for that message, so on X11 the wait is for the connection to have something to read instead.
   bool next_event(SDL_Event* event) const {
-    if (x11_connection < 0) return SDL_WaitEvent(event) != 0;
-    while (SDL_PollEvent(event) == 0) {
+    if (x11_connection < 0) return sdl.WaitEvent(event) != 0;
+    while (sdl.PollEvent(event) == 0) {
       // A signal (SDL_QUIT) or an event that did not come over the connection is seen within the timeout.
       pollfd readable{x11_connection, POLLIN, 0};
       ::poll(&readable, 1, 100);
@@ -103,19 +172,22 @@ struct WindowPresenter::Window {
   }
 };
 
-WindowPresenter::WindowPresenter() = default;
+WindowPresenter::WindowPresenter(const char* library) : library_(library) {}
 WindowPresenter::~WindowPresenter() = default;
 
 bool WindowPresenter::open() {
   if (window_) return window_->window != nullptr;
   window_ = std::make_unique<Window>();
+  trouble_ = load_sdl(library_, window_->sdl);
+  if (!trouble_.empty()) return false;
+  const Sdl& sdl = window_->sdl;
   // The picture is drawn in software; the window system gets it as an image, not through OpenGL.
-  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-  if (SDL_Init(SDL_INIT_VIDEO) != 0) return false;
+  sdl.SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  if (sdl.Init(SDL_INIT_VIDEO) != 0) return false;
   window_->video = true;
-  if (shows_nothing(SDL_GetCurrentVideoDriver())) return false;
+  if (shows_nothing(sdl.GetCurrentVideoDriver())) return false;
   SDL_Rect usable{0, 0, 0, 0};
-  if (SDL_GetDisplayUsableBounds(0, &usable) == 0) {
+  if (sdl.GetDisplayUsableBounds(0, &usable) == 0) {
     // The largest whole factor that leaves a tenth of the screen free.
     int across = usable.w * 9 / 10 / static_cast<int>(Ega::kScreenWidth);
     int down = usable.h * 9 / 10 / static_cast<int>(Ega::kScreenLines);
@@ -124,20 +196,20 @@ bool WindowPresenter::open() {
   int width = static_cast<int>(Ega::kScreenWidth) * window_->scale;
   int height = static_cast<int>(Ega::kScreenLines) * window_->scale;
   window_->window =
-      SDL_CreateWindow("rfprint", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height, 0);
+      sdl.CreateWindow("rfprint", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height, 0);
   if (window_->window == nullptr) return false;
   window_->frame =
-      SDL_CreateRGBSurfaceWithFormat(0, static_cast<int>(Ega::kScreenWidth),
+      sdl.CreateRGBSurfaceWithFormat(0, static_cast<int>(Ega::kScreenWidth),
                                      static_cast<int>(Ega::kScreenLines), 32, SDL_PIXELFORMAT_XRGB8888);
   if (window_->frame == nullptr) {
-    SDL_DestroyWindow(window_->window);
+    sdl.DestroyWindow(window_->window);
     window_->window = nullptr;
     return false;
   }
 #ifdef SDL_VIDEO_DRIVER_X11
   SDL_SysWMinfo info;
   SDL_VERSION(&info.version);
-  if (SDL_GetWindowWMInfo(window_->window, &info) == SDL_TRUE && info.subsystem == SDL_SYSWM_X11) {
+  if (sdl.GetWindowWMInfo(window_->window, &info) == SDL_TRUE && info.subsystem == SDL_SYSWM_X11) {
     window_->x11_connection = ConnectionNumber(info.info.x11.display);
   }
 #endif
@@ -178,7 +250,7 @@ int WindowPresenter::read_key(const Ega& adapter) {
 WindowPresenter::Placement WindowPresenter::placement() const {
   Placement p;
   if (!window_ || window_->window == nullptr) return p;
-  SDL_GetWindowPosition(window_->window, &p.x, &p.y);
+  window_->sdl.GetWindowPosition(window_->window, &p.x, &p.y);
   p.scale = window_->scale;
   return p;
 }
@@ -187,7 +259,7 @@ WindowPresenter::Placement WindowPresenter::placement() const {
 
 struct WindowPresenter::Window {};
 
-WindowPresenter::WindowPresenter() = default;
+WindowPresenter::WindowPresenter(const char* library) : library_(library) {}
 WindowPresenter::~WindowPresenter() = default;
 bool WindowPresenter::open() {
   return false;

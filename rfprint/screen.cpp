@@ -273,7 +273,7 @@ int show_screen(const raster::Image& image, std::ostream& err, Presenter& presen
   auto adapter = std::make_unique<Ega>(presenter.open() ? Ega::Kind::kColour : Ega::Kind::kNone);
   EgaDisplay display(*adapter);
   if (display.ega_open() != 0) {
-    err << "failed to set EGA videomode\n";
+    err << presenter.trouble() << "failed to set EGA videomode\n";
     return 1;
   }
   Screen screen(image, display);

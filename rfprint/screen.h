@@ -15,7 +15,8 @@
 namespace rfprint {
 
 // Shows the image and returns 0 when the user ends the display with Esc. When no display can be used it
-// writes "failed to set EGA videomode\n" to `err` and returns 1 at once.
+// writes "failed to set EGA videomode\n" to `err` (after the presenter's reason, if it gives one) and
+// returns 1 at once.
 int show_screen(const raster::Image& image, std::ostream& err);
 
 // The same on the given screen and keyboard.

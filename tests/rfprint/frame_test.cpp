@@ -157,6 +157,25 @@ TEST(Frame, TheProgramPrintsToStandardOutputInBinary) {
   std::filesystem::remove(out);
 }
 
+// A print starts without the window library: SDL (and all it pulls in) is loaded for the screen only.
+TEST(Frame, APrintLoadsNoWindowLibrary) {
+  const char* bin = std::getenv("KV_BIN_DIR");
+  ASSERT_NE(bin, nullptr) << "KV_BIN_DIR is not set";
+  const std::string in = kvtest::temp_path("libs-in.ras");
+  const std::string log = kvtest::temp_path("libs-loaded.txt");
+  kvtest::write_file(in, image_file());
+  const std::string command =
+      "LD_DEBUG=libs " + std::string(bin) + "/rfprint -pHPLaserJetII " + in + " >/dev/null 2>" + log;
+  const int status = std::system(command.c_str());
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  const std::string loaded = kvtest::read_file(log);
+  EXPECT_NE(loaded.find("libc.so.6"), std::string::npos) << "the loader listed no library:\n" << loaded;
+  EXPECT_EQ(loaded.find("libSDL2"), std::string::npos) << loaded;
+  std::filesystem::remove(in);
+  std::filesystem::remove(log);
+}
+
 TEST(Frame, TheScreenSendsNoPrinterBytes) {
   setenv("SDL_VIDEODRIVER", "dummy", 1);  // no display that a person could see
   const std::string in = kvtest::temp_path("screen-in.ras");

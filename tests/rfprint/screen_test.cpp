@@ -375,6 +375,23 @@ TEST(ScreenProgram, NoDisplay) {
 
 #ifdef KV_HAVE_SDL2
 
+// SDL is loaded only for the window: where its library is missing, the display names it and ends as
+// without a display, whatever display there is.
+TEST(ScreenProgram, WithoutTheWindowLibrary) {
+  std::string path = kvtest::temp_path("nolibrary.ras");
+  kvtest::write_file(path, picture(100, 50).bytes());
+  rfprint::set_presenter_maker([] { return std::make_unique<rfprint::WindowPresenter>("libKV-none.so.0"); });
+  kvtest::RunResult r = kvtest::run_program(rfprint::run, {"rfprint", "-pScreen", path});
+  rfprint::set_presenter_maker(nullptr);
+  std::remove(path.c_str());
+  EXPECT_EQ(r.status, 1);
+  const std::string message =
+      "libKV-none.so.0 : cannot load the window library (Debian package libsdl2-2.0-0)\n"
+      "failed to set EGA videomode\n";
+  ASSERT_GE(r.err.size(), message.size());
+  EXPECT_EQ(r.err.substr(r.err.size() - message.size()), message) << r.err;
+}
+
 // An X server of our own, Xvfb, its framebuffer in a file that we can read.
 class Xvfb {
  public:
