@@ -2,8 +2,10 @@
 // time, so that no byte costs a call into the stream.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <ostream>
 #include <vector>
 
@@ -20,10 +22,28 @@ class ByteSink {
     buf_[n_++] = static_cast<uint8_t>(byte);
   }
   void put_n(unsigned byte, long count) {
-    for (long i = 0; i < count; ++i) put(byte);
+    while (count > 0) {
+      if (n_ == kBlock) flush();
+      const size_t part = std::min(static_cast<size_t>(count), kBlock - n_);
+      std::memset(buf_.data() + n_, static_cast<int>(byte & 0xFF), part);
+      n_ += part;
+      count -= static_cast<long>(part);
+    }
   }
   void write(const uint8_t* bytes, size_t count) {
-    for (size_t i = 0; i < count; ++i) put(bytes[i]);
+    if (count >= kBlock) {  // a long row goes to the stream as it is
+      flush();
+      hand_over(bytes, count);
+      return;
+    }
+    while (count > 0) {
+      if (n_ == kBlock) flush();
+      const size_t part = std::min(count, kBlock - n_);
+      std::memcpy(buf_.data() + n_, bytes, part);
+      n_ += part;
+      bytes += part;
+      count -= part;
+    }
   }
   void put_le16(unsigned long v) {
     put(v & 0xFF);
@@ -42,15 +62,19 @@ class ByteSink {
   // closes the output.
   void flush() {
     if (n_ == 0) return;
-    std::streambuf* buf = out_.rdbuf();
-    const auto want = static_cast<std::streamsize>(n_);
-    if (buf == nullptr || buf->sputn(reinterpret_cast<const char*>(buf_.data()), want) != want) {
-      out_.setstate(std::ios::badbit);
-    }
+    hand_over(buf_.data(), n_);
     n_ = 0;
   }
 
  private:
+  void hand_over(const uint8_t* bytes, size_t count) {
+    std::streambuf* buf = out_.rdbuf();
+    const auto want = static_cast<std::streamsize>(count);
+    if (buf == nullptr || buf->sputn(reinterpret_cast<const char*>(bytes), want) != want) {
+      out_.setstate(std::ios::badbit);
+    }
+  }
+
   static constexpr size_t kBlock = 1 << 16;
   std::ostream& out_;
   std::vector<uint8_t> buf_;

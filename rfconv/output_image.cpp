@@ -1,6 +1,7 @@
 #include "rfconv/output_image.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace rfconv {
 
@@ -12,6 +13,9 @@ int bits_for(unsigned v) {
   while ((1u << d) <= v) ++d;
   return d;
 }
+
+// Room after a packed row for the whole 8-byte copies that run past its last byte.
+constexpr size_t kSlack = 16;
 
 }  // namespace
 
@@ -30,6 +34,108 @@ OutputImage::OutputImage(const raster::Image& image, const PixelMap& map, const 
   // the bits stored per pixel.
   const bool has_border = scale.bw > 0 || scale.bh > 0;
   depth_ = has_border ? bits_for(std::max(largest, border_)) : selectable_depth;
+}
+
+OutputRows::OutputRows(const OutputImage& image, int bits, long pixels)
+    : image_(image), bits_(bits), mask_((1u << bits) - 1), pixels_(std::max(pixels, image.width())) {
+  const raster::Image& raster = image.raster_image();
+  const Scale& scale = image.scale();
+  const PixelMap& map = image.pixel_map();
+  size_ = static_cast<size_t>((pixels_ * bits + 7) / 8);
+  row_.assign(size_ + kSlack, 0);
+
+  // Each table entry: the pixels of one raster byte, most significant first, each mapped and repeated sx
+  // times, packed as the row is; its unused low bits and the bytes up to the next entry zero.
+  raster_depth_ = raster.depth;
+  const int per_byte = 8 / raster.depth;
+  full_bytes_ = raster.width / per_byte;
+  tail_pixels_ = static_cast<int>(raster.width % per_byte);
+  entry_bits_ = static_cast<size_t>(per_byte * scale.sx * bits);
+  entry_stride_ = (entry_bits_ + 63) / 64 * 8;
+  table_.assign(256 * entry_stride_, 0);
+  const unsigned depth_mask = (1u << raster.depth) - 1;
+  for (unsigned b = 0; b < 256; ++b) {
+    uint8_t* entry = &table_[b * entry_stride_];
+    size_t at = 0;
+    for (int p = 0; p < per_byte; ++p) {
+      const unsigned v = map[b >> (8 - raster.depth * (p + 1)) & depth_mask] & mask_;
+      for (int k = 0; k < scale.sx; ++k, at += static_cast<size_t>(bits)) {
+        entry[at >> 3] |= static_cast<uint8_t>(v << (8 - bits - static_cast<int>(at & 7)));
+      }
+    }
+  }
+}
+
+const uint8_t* OutputRows::row(long Y) {
+  const Scale& scale = image_.scale();
+  const long y = Y - scale.bh;
+  const long inner_height = image_.raster_image().height * scale.sy;
+  const long wanted = y < 0 || y >= inner_height ? -1 : y / scale.sy;
+  if (wanted != packed_) {
+    std::memset(row_.data(), 0, row_.size());
+    pos_ = 0;
+    if (wanted < 0) {
+      pack_border_row();
+    } else {
+      pack_image_row(image_.raster_image().rows[static_cast<size_t>(wanted)].data());
+    }
+    packed_ = wanted;
+  }
+  return row_.data();
+}
+
+void OutputRows::pack_border_row() {
+  put_pixels(image_.border_value(), pixels_);
+}
+
+void OutputRows::pack_image_row(const uint8_t* raster_row) {
+  const Scale& scale = image_.scale();
+  const unsigned border = image_.border_value();
+  put_pixels(border, scale.bw);
+
+  const size_t entry_bytes = (entry_bits_ + 7) / 8;
+  if ((pos_ & 7) == 0 && entry_bits_ % 8 == 0) {
+    // Whole bytes at whole-byte places: each entry copied in 8-byte pieces, its zero bytes after it
+    // overwritten by the next.
+    uint8_t* to = row_.data() + (pos_ >> 3);
+    if (entry_bytes <= 8) {
+      for (long i = 0; i < full_bytes_; ++i, to += entry_bytes) {
+        std::memcpy(to, &table_[raster_row[i] * entry_stride_], 8);
+      }
+    } else {
+      for (long i = 0; i < full_bytes_; ++i, to += entry_bytes) {
+        const uint8_t* entry = &table_[raster_row[i] * entry_stride_];
+        for (size_t k = 0; k < entry_bytes; k += 8) std::memcpy(to + k, entry + k, 8);
+      }
+    }
+    pos_ += full_bytes_ * static_cast<long>(entry_bits_);
+  } else {
+    // Entries that start within a byte: each shifted into place byte by byte.
+    for (long i = 0; i < full_bytes_; ++i) {
+      const uint8_t* entry = &table_[raster_row[i] * entry_stride_];
+      uint8_t* to = row_.data() + (pos_ >> 3);
+      const int shift = static_cast<int>(pos_ & 7);
+      if (shift == 0) {
+        std::memcpy(to, entry, entry_bytes);
+      } else {
+        to[0] = static_cast<uint8_t>(to[0] | entry[0] >> shift);
+        for (size_t k = 1; k < entry_bytes; ++k) {
+          to[k] = static_cast<uint8_t>(entry[k - 1] << (8 - shift) | entry[k] >> shift);
+        }
+        to[entry_bytes] = static_cast<uint8_t>(entry[entry_bytes - 1] << (8 - shift));
+      }
+      pos_ += static_cast<long>(entry_bits_);
+    }
+  }
+
+  // The pixels of the last raster byte that has fewer than a byte's worth, then the right border and the
+  // pixels after the width.
+  const PixelMap& map = image_.pixel_map();
+  const unsigned depth_mask = (1u << raster_depth_) - 1;
+  for (int p = 0; p < tail_pixels_; ++p) {
+    put_pixels(map[raster_row[full_bytes_] >> (8 - raster_depth_ * (p + 1)) & depth_mask], scale.sx);
+  }
+  put_pixels(border, pixels_ - pos_ / bits_);
 }
 
 }  // namespace rfconv

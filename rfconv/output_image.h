@@ -5,10 +5,14 @@
 //   output width  = W x sx + 2 x bw        output height = H x sy + 2 x bh
 //   out_pixel(X, Y) = border_value()                     in the border
 //                   = pixel map[pixel_at((X - bw) / sx, (Y - bh) / sy)]   elsewhere
+//
+// The writers read it a row at a time, packed as their format stores it (OutputRows).
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "raster/raster.h"
 
@@ -43,27 +47,9 @@ class OutputImage {
     return map_[raster::pixel_at(image_, x / scale_.sx, y / scale_.sy)];
   }
 
-  // Hands every pixel of output row Y to put(value), from X = 0 to the right, each value being
-  // out_pixel(X, Y). This is how the writers read the image: one pass along the raster row, no division
-  // per pixel.
-  template <class Put>
-  void for_each_pixel(long Y, Put&& put) const {
-    const long y = Y - scale_.bh;
-    if (y < 0 || y >= inner_height_) {
-      for (long X = 0; X < width_; ++X) put(border_);
-      return;
-    }
-    const uint8_t* row = image_.rows[static_cast<size_t>(y / scale_.sy)].data();
-    const int depth = image_.depth;
-    const unsigned mask = (1u << depth) - 1;
-    for (int i = 0; i < scale_.bw; ++i) put(border_);
-    for (long x = 0, bit = 0; x < image_.width; ++x, bit += depth) {
-      const unsigned byte = row[bit >> 3];
-      const unsigned v = map_[byte >> (8 - depth - (bit & 7)) & mask];
-      for (int k = 0; k < scale_.sx; ++k) put(v);
-    }
-    for (int i = 0; i < scale_.bw; ++i) put(border_);
-  }
+  const raster::Image& raster_image() const { return image_; }
+  const PixelMap& pixel_map() const { return map_; }
+  const Scale& scale() const { return scale_; }
 
  private:
   const raster::Image& image_;
@@ -73,6 +59,51 @@ class OutputImage {
   long width_, height_;
   int depth_;
   unsigned border_;
+};
+
+// The rows of an output image packed `bits` per pixel (1, 2, 4 or 8), most significant bits first: each
+// row `pixels` pixels long (the output width or more; the pixels after the width take the border value,
+// as formats that pad their rows with pixels want), the last byte completed with zero bits. Each value is
+// out_pixel's, its low `bits` bits.
+//
+// A row is made by one table lookup per raster byte: the table holds, for every byte value, the packed
+// output of its pixels, each mapped and repeated sx times. A raster row that stands for sy output rows is
+// packed once, and so is the border row.
+class OutputRows {
+ public:
+  OutputRows(const OutputImage& image, int bits, long pixels);
+
+  // Bytes per packed row: (pixels x bits + 7) / 8.
+  size_t size() const { return size_; }
+
+  // Output row Y, 0 <= Y < height(), size() bytes; valid until the next call.
+  const uint8_t* row(long Y);
+
+ private:
+  // Appends one pixel of value v at the bit position pos_ (bits past pos_ are zero).
+  void put_pixel(unsigned v) {
+    row_[static_cast<size_t>(pos_ >> 3)] |= static_cast<uint8_t>((v & mask_) << (8 - bits_ - (pos_ & 7)));
+    pos_ += bits_;
+  }
+  void put_pixels(unsigned v, long count) {
+    for (long i = 0; i < count; ++i) put_pixel(v);
+  }
+  void pack_border_row();
+  void pack_image_row(const uint8_t* raster_row);
+
+  const OutputImage& image_;
+  const int bits_;
+  const unsigned mask_;
+  const long pixels_;
+  size_t size_;
+  int raster_depth_;
+  long full_bytes_;                   // raster bytes of a row with all their pixels in the image
+  int tail_pixels_;                   // pixels of the raster row after them
+  size_t entry_bits_, entry_stride_;  // bits of a table entry, bytes from one entry to the next
+  std::vector<uint8_t> table_;        // 256 entries
+  std::vector<uint8_t> row_;          // the packed row, with room for whole 8-byte copies past its end
+  long pos_ = 0;                      // bit position in row_ while packing
+  long packed_ = -2;                  // the raster row packed in row_, -1 the border row, -2 none
 };
 
 }  // namespace rfconv

@@ -26,113 +26,133 @@ namespace {
 
 constexpr long kMaxSide = 65535;  // the 16-bit screen and image size fields
 
-// Packs codes into bytes least significant bit first, and the bytes into sub-blocks.
-class CodeSink {
- public:
-  explicit CodeSink(ByteSink& out) : out_(out) {}
-
-  // The code joins the bits not yet written, above them. Whole bytes leave while more than 8 bits wait,
-  // so a full byte may stay until the next code or the final flush.
-  void put_code(unsigned code, int width) {
-    bits_ |= uint32_t{code} << count_;
-    count_ += width;
-    while (count_ > 8) {
-      put_byte(bits_ & 0xFF);
-      bits_ >>= 8;
-      count_ -= 8;
-    }
-  }
-
-  // The last bits, padded with zero bits to a byte, then the partly filled sub-block (an empty one writes
-  // nothing, so no empty sub-block comes before the terminator).
-  void flush() {
-    while (count_ > 0) {
-      put_byte(bits_ & 0xFF);
-      bits_ >>= 8;
-      count_ = std::max(count_ - 8, 0);
-    }
-    write_block();
-  }
-
- private:
-  void put_byte(uint32_t byte) {
-    if (block_size_ == 255) write_block();
-    block_[block_size_++] = static_cast<uint8_t>(byte);
-  }
-  void write_block() {
-    if (block_size_ == 0) return;
-    out_.put(block_size_);
-    out_.write(block_, block_size_);
-    block_size_ = 0;
-  }
-
-  ByteSink& out_;
-  uint32_t bits_ = 0;  // the oldest bits in the lowest places
-  int count_ = 0;      // valid bits in bits_
-  uint8_t block_[255] = {};
-  unsigned block_size_ = 0;
-};
-
-// GIF's variable-length LZW. A string is known by its code; the string of code p followed by pixel v has
-// its code at table[p x 2^root + v], 0 meaning not yet entered (0 never names a new string). Codes stay
-// below 2^(13 - root), so the index stays below 8192.
+// GIF's variable-length LZW over the rows of output values, one byte each. A string is known by its code;
+// the string of code p followed by pixel v has its code at table[p x 2^root + v], 0 meaning not yet entered
+// (0 never names a new string). Codes stay below 2^(13 - root), so the index stays below 8192.
+//
+// The codes are packed least significant bit first into a run of bytes, which leaves in sub-blocks of a
+// count byte and 255 data bytes; the last sub-block holds what is left (an empty one is not written, so no
+// empty sub-block comes before the terminator).
 class LzwEncoder {
  public:
-  LzwEncoder(int root, CodeSink& sink)
-      : root_(root), clear_(1u << root), end_(clear_ + 1), sink_(sink), table_(kTableSize) {}
+  LzwEncoder(int root, ByteSink& out)
+      : root_(root), clear_(1u << root), end_(clear_ + 1), out_(out), table_(kTableSize), bytes_(kBytes) {}
 
   void start() {
     width_ = root_ + 1;
     reset();
   }
 
-  void add(unsigned v) {
+  void add_row(const uint8_t* pixels, size_t n) {
+    size_t i = 0;
     if (prefix_ < 0) {  // the first pixel of the image
-      prefix_ = static_cast<int>(v);
-      return;
+      if (n == 0) return;
+      prefix_ = pixels[0];
+      i = 1;
     }
-    const size_t index = static_cast<size_t>(prefix_) << root_ | v;
-    if (table_[index] != 0) {  // the string goes on
-      prefix_ = table_[index];
-      return;
-    }
-    sink_.put_code(static_cast<unsigned>(prefix_), width_);
-    prefix_ = static_cast<int>(v);
-    if (next_ >= 1u << width_) {   // the next code does not fit the width
-      ++width_;                    // so codes grow by a bit,
-      if (width_ >= 14 - root_) {  // up to 13 - root bits: then the table is full,
-        reset();                   // and starts again without entering the string
-        return;
+    // The state in locals, so that the loop keeps it in registers.
+    uint16_t* const table = table_.data();
+    const int root = root_;
+    const int widest = 13 - root;
+    unsigned prefix = static_cast<unsigned>(prefix_);
+    unsigned next = next_;
+    int width = width_;
+    for (; i < n; ++i) {
+      const unsigned v = pixels[i];
+      const size_t index = size_t{prefix} << root | v;
+      const unsigned code = table[index];
+      if (code != 0) {  // the string goes on
+        prefix = code;
+        continue;
       }
+      put_code(prefix, width);
+      prefix = v;
+      if (next >= 1u << width) {  // the next code does not fit the width
+        ++width;                  // so codes grow by a bit,
+        if (width > widest) {     // up to 13 - root bits: then the table is full,
+          width_ = width;         // and starts again without entering the string
+          reset();
+          width = width_;
+          next = next_;
+          continue;
+        }
+      }
+      table[index] = static_cast<uint16_t>(next++);  // the new string gets the next code
     }
-    table_[index] = static_cast<uint16_t>(next_++);  // the new string gets the next code
+    prefix_ = static_cast<int>(prefix);
+    next_ = next;
+    width_ = width;
   }
 
   void finish() {
-    if (prefix_ >= 0) sink_.put_code(static_cast<unsigned>(prefix_), width_);
-    sink_.put_code(end_, width_);
-    sink_.flush();
+    if (prefix_ >= 0) put_code(static_cast<unsigned>(prefix_), width_);
+    put_code(end_, width_);
+    while (count_ > 0) {  // the last bits, padded with zero bits to a byte
+      bytes_[n_++] = static_cast<uint8_t>(bits_);
+      bits_ >>= 8;
+      count_ = count_ > 8 ? count_ - 8 : 0;
+    }
+    write_blocks(true);
   }
 
  private:
-  static constexpr size_t kTableSize = 16384;
+  static constexpr size_t kTableSize = 8192;
+  static constexpr size_t kBytes = 255 * 64;  // bytes of codes gathered before they leave
+
+  // The code joins the bits not yet written, above them; whole bytes go out four at a time.
+  void put_code(unsigned code, int width) {
+    bits_ |= uint64_t{code} << count_;
+    count_ += width;
+    if (count_ >= 32) {
+      uint8_t* to = &bytes_[n_];
+      to[0] = static_cast<uint8_t>(bits_);
+      to[1] = static_cast<uint8_t>(bits_ >> 8);
+      to[2] = static_cast<uint8_t>(bits_ >> 16);
+      to[3] = static_cast<uint8_t>(bits_ >> 24);
+      n_ += 4;
+      bits_ >>= 32;
+      count_ -= 32;
+      if (n_ > kBytes - 4) write_blocks(false);
+    }
+  }
+
+  // Writes the gathered bytes as full sub-blocks, and with `all` the partly filled last one too; the rest
+  // moves to the front.
+  void write_blocks(bool all) {
+    size_t at = 0;
+    for (; n_ - at >= 255; at += 255) {
+      out_.put(255);
+      out_.write(&bytes_[at], 255);
+    }
+    if (all && n_ > at) {
+      out_.put(static_cast<unsigned>(n_ - at));
+      out_.write(&bytes_[at], n_ - at);
+      at = n_;
+    }
+    std::copy(bytes_.begin() + static_cast<long>(at), bytes_.begin() + static_cast<long>(n_), bytes_.begin());
+    n_ -= at;
+  }
 
   // The clear code goes out at the width reached (after a full table, the width a decoder has grown to);
   // the prefix stays as it is.
   void reset() {
     std::fill(table_.begin(), table_.end(), uint16_t{0});
-    sink_.put_code(clear_, width_);
+    put_code(clear_, width_);
     width_ = root_ + 1;
     next_ = clear_ + 2;
   }
 
   const int root_;
   const unsigned clear_, end_;
-  CodeSink& sink_;
+  ByteSink& out_;
   std::vector<uint16_t> table_;
-  int width_ = 0;      // bits per code now
-  unsigned next_ = 0;  // the code of the next new string
-  int prefix_ = -1;    // the code of the string matched so far; -1 before the first pixel
+  int width_ = 0;               // bits per code now
+  unsigned next_ = 0;           // the code of the next new string
+  int prefix_ = -1;             // the code of the string matched so far; -1 before the first pixel
+  uint64_t bits_ = 0;           // the oldest bits in the lowest places
+  int count_ = 0;               // valid bits in bits_
+  std::vector<uint8_t> bytes_;  // packed codes not yet written
+  size_t n_ = 0;
 };
 
 }  // namespace
@@ -171,10 +191,10 @@ void write_gif(const OutputImage& image, const ColourMap& colours, ByteSink& out
   out.put(0);
   out.put(static_cast<unsigned>(root));
 
-  CodeSink sink(out);
-  LzwEncoder lzw(root, sink);
+  LzwEncoder lzw(root, out);
   lzw.start();
-  for (long y = 0; y < image.height(); ++y) image.for_each_pixel(y, [&lzw](unsigned v) { lzw.add(v); });
+  OutputRows rows(image, 8, image.width());
+  for (long y = 0; y < image.height(); ++y) lzw.add_row(rows.row(y), rows.size());
   lzw.finish();
   out.put(0x00);
   out.put(0x3B);

@@ -22,8 +22,10 @@
 // then coded in runs of at most 63 equal bytes, never across the end of a row. A run of more than one byte,
 // or a single byte of 0xC0 or more, is the count byte 0xC0 + n followed by the byte; any other single byte
 // is itself.
+#include <algorithm>
 #include <cstdio>
 #include <ostream>
+#include <vector>
 
 #include "rfconv/conversion.h"
 
@@ -33,32 +35,22 @@ namespace {
 
 constexpr long kMaxSide = 65535;  // x and y maximum are 16-bit
 
-class RunCoder {
- public:
-  explicit RunCoder(ByteSink& out) : out_(out) {}
-
-  void put(unsigned byte) {
-    if (count_ > 0 && byte == byte_ && count_ < 63) {
-      ++count_;
-      return;
-    }
-    close();
-    byte_ = byte;
-    count_ = 1;
+// Codes one packed row into `to` (room for 2 x n bytes) and returns the coded length: each run of equal
+// bytes, at most 63 long, as a count byte and the byte, a lone byte below 0xC0 as itself.
+size_t code_row(const uint8_t* row, size_t n, uint8_t* to) {
+  uint8_t* const start = to;
+  for (size_t i = 0; i < n;) {
+    const uint8_t byte = row[i];
+    size_t end = i + 1;
+    const size_t limit = std::min(n, i + 63);
+    while (end < limit && row[end] == byte) ++end;
+    const size_t count = end - i;
+    if (count > 1 || byte >= 0xC0) *to++ = static_cast<uint8_t>(0xC0 + count);
+    *to++ = byte;
+    i = end;
   }
-
-  void close() {
-    if (count_ == 0) return;
-    if (count_ > 1 || byte_ >= 0xC0) out_.put(0xC0 + count_);
-    out_.put(byte_);
-    count_ = 0;
-  }
-
- private:
-  ByteSink& out_;
-  unsigned byte_ = 0;
-  unsigned count_ = 0;  // 0: no run open
-};
+  return static_cast<size_t>(to - start);
+}
 
 int bits_per_pixel(int depth) {
   if (depth == 3) return 4;  // whole pixels per byte, which every PCX reader takes
@@ -101,22 +93,10 @@ void write_pcx(const OutputImage& image, const ColourMap& colours, ByteSink& out
   out.put_le16(1);
   out.put_n(0, 58);
 
-  RunCoder runs(out);
-  for (long y = 0; y < image.height(); ++y) {
-    unsigned byte = 0;
-    int free = 8;  // bits still free in the byte being packed
-    image.for_each_pixel(y, [&](unsigned v) {
-      free -= bits;
-      byte |= v << free;
-      if (free == 0) {
-        runs.put(byte);
-        byte = 0;
-        free = 8;
-      }
-    });
-    if (free < 8) runs.put(byte);
-    runs.close();
-  }
+  OutputRows rows(image, bits, image.width());
+  std::vector<uint8_t> coded(2 * rows.size());
+  for (long y = 0; y < image.height(); ++y)
+    out.write(coded.data(), code_row(rows.row(y), rows.size(), coded.data()));
 
   if (bits == 8) {
     out.put(0x0C);

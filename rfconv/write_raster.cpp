@@ -44,25 +44,10 @@ void write_raster(const OutputImage& image, const ColourMap&, ByteSink& out, std
   out.put_be16(static_cast<unsigned long>(depth));
   out.put_be32(static_cast<unsigned long>(image.height() * stride));
 
+  OutputRows rows(image, depth, image.width());
   for (long y = 0; y < image.height(); ++y) {
-    unsigned byte = 0;
-    int free = 8;      // bits still free in the byte being packed
-    long written = 0;  // bytes of this row
-    image.for_each_pixel(y, [&](unsigned v) {
-      free -= depth;
-      byte |= v << free;
-      if (free == 0) {
-        out.put(byte);
-        ++written;
-        byte = 0;
-        free = 8;
-      }
-    });
-    if (free < 8) {
-      out.put(byte);
-      ++written;
-    }
-    out.put_n(0, stride - written);
+    out.write(rows.row(y), rows.size());
+    out.put_n(0, stride - static_cast<long>(rows.size()));
   }
 }
 

@@ -48,7 +48,6 @@ void write_sun(const OutputImage& image, const ColourMap& colours, ByteSink& out
   err << line;
 
   const long length = row_length(image, bits);
-  const unsigned border = image.border_value();
   out.put_be32(0x59A66A95);
   out.put_be32(static_cast<unsigned long>(image.width()));
   out.put_be32(static_cast<unsigned long>(image.height()));
@@ -63,25 +62,9 @@ void write_sun(const OutputImage& image, const ColourMap& colours, ByteSink& out
     for (const Rgb& rgb : colours) out.put(rgb.blue);
   }
 
-  for (long y = 0; y < image.height(); ++y) {
-    if (bits == 8) {
-      image.for_each_pixel(y, [&out](unsigned v) { out.put(v); });
-      out.put_n(border, length - image.width());
-      continue;
-    }
-    unsigned byte = 0;
-    int count = 0;  // pixels in the byte being packed
-    auto put = [&](unsigned v) {
-      byte = byte << 1 | (v & 1);
-      if (++count == 8) {
-        out.put(byte);
-        byte = 0;
-        count = 0;
-      }
-    };
-    image.for_each_pixel(y, put);
-    for (long x = image.width(); x < length * 8; ++x) put(border);
-  }
+  // A row of length x 8 / S pixels: the pixels after the output width are the padding.
+  OutputRows rows(image, bits, length * 8 / bits);
+  for (long y = 0; y < image.height(); ++y) out.write(rows.row(y), rows.size());
 }
 
 }  // namespace rfconv

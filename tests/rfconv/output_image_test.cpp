@@ -1,4 +1,4 @@
-// The output image: its size, depth and border value, and the walk along a row that the writers use.
+// The output image: its size, depth and border value, and the packed rows that the writers read.
 #include "rfconv/output_image.h"
 
 #include <sstream>
@@ -64,30 +64,55 @@ TEST(OutputImage, Size) {
   EXPECT_EQ(big.height(), 294921);
 }
 
-// Every pixel the row walk hands over is out_pixel at its place, and out_pixel is the value worked out
-// independently from the picture.
-TEST(OutputImage, RowWalkAndOutPixelAgree) {
+// Every pixel of a packed row is out_pixel at its place, and out_pixel is the value worked out independently
+// from the picture; the pixels after the width are border pixels and the bits after the last pixel zero.
+// Widths of every remainder against the raster bytes, scales and borders that put the table's entries at
+// every bit position, and rows asked for out of order (a repeated raster row is packed once).
+TEST(OutputImage, PackedRowsAndOutPixelAgree) {
   for (int depth : {1, 2}) {
-    const RasterFile file(13, 7, depth, noise);
-    raster::Image image = load(file);
-    for (rfconv::Scale s :
-         {rfconv::Scale{1, 1, 0, 0}, {3, 2, 0, 0}, {1, 1, 2, 0}, {1, 1, 0, 3}, {2, 3, 4, 1}, {9, 9, 9, 9}}) {
-      SCOPED_TRACE(testing::Message() << "depth " << depth << " scale " << s.sx << ":" << s.sy << " border "
-                                      << s.bw << ":" << s.bh);
-      const rfconv::PixelMap map{7, 5, 4, 6};
-      rfconv::OutputImage out(image, map, s);
-      Expect e{&file, s.sx, s.sy, s.bw, s.bh, false, {7, 5, 4, 6}, out.border_value()};
-      ASSERT_EQ(out.width(), e.width());
-      ASSERT_EQ(out.height(), e.height());
-      for (long y = 0; y < out.height(); ++y) {
-        long x = 0;
-        out.for_each_pixel(y, [&](unsigned v) {
-          ASSERT_LT(x, out.width());
-          ASSERT_EQ(v, out.out_pixel(x, y));
-          ASSERT_EQ(v, e.value(x, y)) << x << ", " << y;
-          ++x;
-        });
-        ASSERT_EQ(x, out.width());
+    for (long width : {0L, 1L, 3L, 8L, 13L, 17L}) {
+      const RasterFile file(width, 5, depth, noise);
+      raster::Image image = load(file);
+      for (rfconv::Scale s : {rfconv::Scale{1, 1, 0, 0},
+                              {3, 2, 0, 0},
+                              {1, 1, 1, 0},
+                              {1, 1, 0, 3},
+                              {2, 3, 4, 1},
+                              {5, 1, 3, 0},
+                              {9, 9, 9, 9}}) {
+        const rfconv::PixelMap map{7, 5, 4, 6};
+        rfconv::OutputImage out(image, map, s);
+        Expect e{&file, s.sx, s.sy, s.bw, s.bh, false, {7, 5, 4, 6}, out.border_value()};
+        ASSERT_EQ(out.width(), e.width());
+        ASSERT_EQ(out.height(), e.height());
+        for (int bits : {1, 2, 4, 8}) {
+          SCOPED_TRACE(testing::Message()
+                       << "depth " << depth << " width " << width << " scale " << s.sx << ":" << s.sy
+                       << " border " << s.bw << ":" << s.bh << " bits " << bits);
+          const long pixels = out.width() + 11;
+          rfconv::OutputRows rows(out, bits, pixels);
+          ASSERT_EQ(rows.size(), static_cast<size_t>((pixels * bits + 7) / 8));
+          const unsigned mask = (1u << bits) - 1;
+          std::vector<long> order;
+          for (long y = 0; y < out.height(); ++y) order.push_back(y);
+          for (long y = out.height() - 1; y >= 0; y -= 2) order.push_back(y);
+          for (long y : order) {
+            const uint8_t* row = rows.row(y);
+            for (long x = 0; x < pixels; ++x) {
+              const long bit = x * bits;
+              const unsigned v = row[bit / 8] >> (8 - bits - bit % 8) & mask;
+              const unsigned want = x < out.width() ? out.out_pixel(x, y) : out.border_value();
+              ASSERT_EQ(v, want & mask) << x << ", " << y;
+              if (x < out.width()) {
+                ASSERT_EQ(out.out_pixel(x, y), e.value(x, y)) << x << ", " << y;
+              }
+            }
+            const long used = pixels * bits;
+            if (used % 8 != 0) {
+              ASSERT_EQ(row[used / 8] & ((1u << (8 - used % 8)) - 1), 0u) << y;
+            }
+          }
+        }
       }
     }
   }
