@@ -3,8 +3,10 @@ BUILD      ?= build
 ASAN_BUILD ?= build-asan
 FUZZ_BUILD ?= build-fuzz
 JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
+PREFIX     ?= /usr/local
+DESTDIR    ?=
 
-.PHONY: all demo check check-asan bench fuzz-smoke tools clean format
+.PHONY: all demo check check-asan bench fuzz-smoke tools clean format install uninstall package
 
 all:
 	@scripts/ensure-tools build
@@ -17,15 +19,22 @@ demo: all
 check:
 	@scripts/ensure-tools build test
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release
-	cmake --build $(BUILD) -j $(JOBS)
+	cmake --build $(BUILD) -j $(JOBS) --target all tests
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) --no-tests=error
 
 check-asan:
 	@scripts/ensure-tools build test
 	cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DKV_SANITIZE=ON
-	cmake --build $(ASAN_BUILD) -j $(JOBS)
+	cmake --build $(ASAN_BUILD) -j $(JOBS) --target all tests
 	cd $(ASAN_BUILD) && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	  ctest --output-on-failure -j $(JOBS) --no-tests=error
+
+# The programs, their manual pages and the documents under $(DESTDIR)$(PREFIX); uninstall removes them.
+install: all
+	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"
+
+uninstall: all
+	@scripts/uninstall $(BUILD) "$(DESTDIR)$(PREFIX)"
 
 bench: all
 	@scripts/bench $(BUILD)

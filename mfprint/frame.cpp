@@ -10,6 +10,7 @@
 
 #include "mfprint/mfprint.h"
 #include "mfprint/sections.h"
+#include "package_version.h"
 
 namespace mfprint {
 
@@ -18,6 +19,14 @@ namespace {
 constexpr const char* kBanner = "KV6040/KV6045 - Measurement File Print Utility, Version 2.01\n";
 constexpr const char* kNotice = "Linux edition, free to copy and use.\n";
 constexpr const char* kUsage = "Usage : %s [-p[h|[n]|[r]|s]] [ifname [ofname]]\n";
+// --help: the usage line, then this.
+constexpr const char* kHelp =
+    "  -p[h|n|r|s]  sections to list: h file header, n new and r reference measurement, s settings;"
+    " -p alone: all four; no -p: the header\n"
+    "  ifname       the measurement file (default: standard input)\n"
+    "  ofname       the listing (default: standard output)\n"
+    "  --help       shows this help\n"
+    "  --version    shows the program's name line and the package version\n";
 
 // Thrown by fatal and caught by run: the one way a run ends early.
 struct Exit {
@@ -115,6 +124,14 @@ int run(const std::vector<std::string>& args, std::istream& in, std::ostream& ou
   std::ifstream in_file;
   std::ofstream out_file;
   int status = 0;
+  // --help and --version answer on the standard output, each only as the one argument.
+  if (args.size() == 2 && (args[1] == "--help" || args[1] == "--version")) {
+    out << (args[1] == "--help" ? usage_line() + kHelp
+                                : std::string(kBanner) + KV_PACKAGE_NAME " " KV_PACKAGE_VERSION "\n");
+    out.flush();
+    g.err = nullptr;
+    return out ? 0 : 1;
+  }
   try {
     write_err(kBanner);
     write_err(kNotice);

@@ -8,6 +8,7 @@
 #include <new>
 #include <ostream>
 
+#include "package_version.h"
 #include "raster/raster.h"
 #include "rfconv/conversion.h"
 #include "rfconv/rfconv.h"
@@ -18,8 +19,21 @@ namespace {
 
 constexpr const char* kBanner = "KV6040/KV6045 - Raster File Conversion Utility, Version 2.0\n";
 constexpr const char* kNotice = "Screen dumps of the KV6040/KV6045 logic analyzers, converted for Linux.\n";
-constexpr const char* kUsage = "Usage : %s [-b<w>[:<h>]] [-c<i>=<R>:<G>:<B>] [-fg|-fc|-fs] [-i] %s";
+constexpr const char* kUsage = "Usage : %s [-b<w>[:<h>]] [-c<i>=<R>:<G>:<B>] [-fg|-fc|-fp|-fs] [-i] %s";
 constexpr const char* kUsageRest = "[-p<cv>=<i>] [-r] [-s<w>[:<h>]] [ifname [ofname]]";
+// --help: the usage line, then this.
+constexpr const char* kHelp =
+    "  -b<w>[:<h>]            border: w columns (0-9) at each side, h rows (1-9) at the top and bottom\n"
+    "  -c<i>=<R>[:<G>[:<B>]]  colour of output value i (0-255): red, green, blue (0-255 each)\n"
+    "  -fg|-fc|-fp|-fs        output format: GIF 87a (default), raster file, PCX 5, Sun raster\n"
+    "  -i                     inverts the grey levels: pixel map entries 0 and 3, 1 and 2 exchanged\n"
+    "  -p<cv>=<i>             raster pixel value cv (0-3) becomes output value i (0-255)\n"
+    "  -r                     turns the picture a quarter turn clockwise\n"
+    "  -s<w>[:<h>]            every pixel becomes a block w wide and h high (1-9)\n"
+    "  ifname                 the raster file (default: standard input)\n"
+    "  ofname                 the image (default: standard output)\n"
+    "  --help                 shows this help\n"
+    "  --version              shows the program's name line and the package version\n";
 
 // The output formats, by the letter of the -f option.
 constexpr Writer kWriters[] = {
@@ -111,6 +125,13 @@ int run(const std::vector<std::string>& args, std::istream& in, std::ostream& ou
   std::ofstream out_file;
   std::unique_ptr<ByteSink> sink;
   int status = 0;
+  // --help and --version answer on the standard output, each only as the one argument.
+  if (args.size() == 2 && (args[1] == "--help" || args[1] == "--version")) {
+    out << (args[1] == "--help" ? format_text(kUsage, frame.program_name.c_str(), kUsageRest) + "\n" + kHelp
+                                : std::string(kBanner) + KV_PACKAGE_NAME " " KV_PACKAGE_VERSION "\n");
+    out.flush();
+    return out ? 0 : 1;
+  }
   try {
     write_err(kBanner);
     write_err(kNotice);

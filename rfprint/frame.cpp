@@ -5,6 +5,7 @@
 #include <ostream>
 #include <string>
 
+#include "package_version.h"
 #include "raster/raster.h"
 #include "rfprint/bit_image.h"
 #include "rfprint/printer_table.h"
@@ -18,6 +19,14 @@ namespace {
 constexpr const char* kBanner = "KV6040/KV6045 - Raster File Print Utility, Version 1.0\n";
 constexpr const char* kNotice = "Screen dumps of the KV6040/KV6045 logic analyzers, printed from Linux.\n";
 constexpr const char* kUsage = "Usage : %s -p<medium> [ifname [ofname]]";
+// --help: the usage line, then this and the media listing.
+constexpr const char* kHelp =
+    "  -p<medium>  the printer to print for (one of the media below), or Screen to show the dump in a "
+    "window\n"
+    "  ifname      the raster file (default: standard input)\n"
+    "  ofname      the printer stream (default: standard output)\n"
+    "  --help      shows this help\n"
+    "  --version   shows the program's name line and the package version\n";
 constexpr const char* kListHead = "<medium> could be :";
 constexpr const char* kListIndent = "                   ";  // as wide as the head, so the names line up
 
@@ -39,16 +48,16 @@ std::string with_argument(const char* format, const std::string& argument) {
   return text;
 }
 
-void write_media_list() {
+void write_media_list(std::ostream& os) {
   const auto list = media();
-  *g_err << kListHead << " " << list[0].name << "\n";
-  for (size_t i = 1; i < list.size(); ++i) *g_err << kListIndent << list[i].name << "\n";
-  *g_err << "\n";
+  os << kListHead << " " << list[0].name << "\n";
+  for (size_t i = 1; i < list.size(); ++i) os << kListIndent << list[i].name << "\n";
+  os << "\n";
 }
 
 [[noreturn]] void fatal(bool with_list, const char* format, const std::string& argument) {
   *g_err << with_argument(format, argument) << "\n";
-  if (with_list) write_media_list();
+  if (with_list) write_media_list(*g_err);
   throw Exit{kStatusFatal};
 }
 
@@ -73,6 +82,17 @@ int run(const std::vector<std::string>& args, std::istream& in, std::ostream& ou
   std::ifstream in_file;
   std::ofstream out_file;
   int status = 0;
+  // --help and --version answer on the standard output, each only as the one argument.
+  if (args.size() == 2 && (args[1] == "--help" || args[1] == "--version")) {
+    if (args[1] == "--help") {
+      out << with_argument(kUsage, program) << "\n" << kHelp;
+      write_media_list(out);
+    } else {
+      out << kBanner << KV_PACKAGE_NAME " " KV_PACKAGE_VERSION "\n";
+    }
+    out.flush();
+    return out ? 0 : 1;
+  }
   try {
     err << kBanner << kNotice;
     if (args.size() < 2 || args[1].rfind("-p", 0) != 0) fatal(false, kUsage, program);

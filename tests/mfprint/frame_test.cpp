@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "mfprint/sections.h"
+#include "package_version.h"
 #include "tests/support/block_run.h"
 #include "tests/support/measurement_builder.h"
 
@@ -124,6 +125,39 @@ TEST(Frame, UsageNamesTheProgramAsInvoked) {
   kvtest::RunResult r = kvtest::run_program(mfprint::run, {"./bin/mfp", "-x"}, empty_file());
   EXPECT_EQ(messages(r.err),
             "-x : Unknown option\nUsage : ./bin/mfp [-p[h|[n]|[r]|s]] [ifname [ofname]]\n\n");
+}
+
+// --help and --version answer on the standard output alone, with status 0; only as the one argument; with
+// anything else they are unknown options as before.
+TEST(Frame, HelpAndVersionAsTheOneArgument) {
+  kvtest::RunResult r = kvtest::run_program(mfprint::run, {"./bin/mfp", "--help"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, "");
+  EXPECT_TRUE(r.out.starts_with("Usage : ./bin/mfp [-p[h|[n]|[r]|s]] [ifname [ofname]]\n  -p[h|n|r|s] "))
+      << r.out;
+  for (const char* line : {"\n  ifname ", "\n  ofname ", "\n  --help ", "\n  --version "}) {
+    EXPECT_NE(r.out.find(line), std::string::npos) << line;
+  }
+  EXPECT_TRUE(r.out.ends_with("\n"));
+  r = kvtest::run_program(mfprint::run, {"mfprint", "--version"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.out, "KV6040/KV6045 - Measurement File Print Utility, Version 2.01\n" KV_PACKAGE_NAME
+                   " " KV_PACKAGE_VERSION "\n");
+  const std::string usage = std::string(kUsage) + "\n";
+  const struct {
+    std::vector<std::string> args;
+    std::string message;
+  } others[] = {
+      {{"--help", "a"}, "--help : Unknown option\n"},
+      {{"--version", "--help"}, "--version : Unknown option\n"},
+      {{"-ph", "--help"}, "--help : Unknown option\n"},
+  };
+  for (const auto& c : others) {
+    r = list(empty_file(), c.args);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(messages(r.err), c.message + std::string(kUsage) + "\n");
+  }
 }
 
 TEST(Frame, ReadsTheInputFileAndWritesTheOutputFile) {

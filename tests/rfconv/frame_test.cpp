@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "package_version.h"
 #include "tests/rfconv/pictures.h"
 
 namespace {
@@ -115,6 +116,39 @@ TEST(CommandLine, UsageLineNamesTheProgramAsInvoked) {
   kvtest::RunResult r = kvtest::run_program(rfconv::run, {"/usr/bin/conv", "-q"});
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.err.find("-q : Unknown option\nUsage : /usr/bin/conv [-b<w>[:<h>]]"), std::string::npos);
+}
+
+// --help and --version answer on the standard output alone, with status 0; only as the one argument; with
+// anything else they are unknown options as before.
+TEST(CommandLine, HelpAndVersionAsTheOneArgument) {
+  kvtest::RunResult r = kvtest::run_program(rfconv::run, {"/usr/bin/conv", "--help"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, "");
+  const std::string usage = "Usage : /usr/bin/conv" + kUsage.substr(kUsage.find(' ', 8));
+  EXPECT_TRUE(r.out.starts_with(usage + "  -b<w>[:<h>] ")) << r.out;
+  for (const char* line : {"\n  -c<i>=<R>[:<G>[:<B>]] ", "\n  -fg|-fc|-fp|-fs ", "\n  -i ", "\n  -p<cv>=<i> ",
+                           "\n  -r ", "\n  -s<w>[:<h>] ", "\n  --help ", "\n  --version "}) {
+    EXPECT_NE(r.out.find(line), std::string::npos) << line;
+  }
+  r = convert({"--version"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.out, "KV6040/KV6045 - Raster File Conversion Utility, Version 2.0\n" KV_PACKAGE_NAME
+                   " " KV_PACKAGE_VERSION "\n");
+  const struct {
+    std::vector<std::string> args;
+    std::string message;
+  } others[] = {
+      {{"--help", "a.ras"}, "--help : Unknown option\n"},
+      {{"--version", "--help"}, "--version : Unknown option\n"},
+      {{"-r", "--help"}, "--help : Unknown option\n"},
+  };
+  for (const auto& c : others) {
+    r = convert(c.args, kSmall.bytes());
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, kBanner + c.message + kUsage);
+    EXPECT_EQ(r.out, "");
+  }
 }
 
 TEST(CommandLine, OptionsTakeEffectInOrder) {

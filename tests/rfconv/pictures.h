@@ -34,7 +34,7 @@ inline const std::string kBanner =
     "Screen dumps of the KV6040/KV6045 logic analyzers, converted for Linux.\n";
 
 inline const std::string kUsage =
-    "Usage : rfconv [-b<w>[:<h>]] [-c<i>=<R>:<G>:<B>] [-fg|-fc|-fs] [-i] [-p<cv>=<i>] [-r] [-s<w>[:<h>]] "
+    "Usage : rfconv [-b<w>[:<h>]] [-c<i>=<R>:<G>:<B>] [-fg|-fc|-fp|-fs] [-i] [-p<cv>=<i>] [-r] [-s<w>[:<h>]] "
     "[ifname [ofname]]\n";
 
 // Pixels that look like noise, so that LZW finds few long strings and the table fills quickly.

@@ -8,6 +8,7 @@
 #include <sstream>
 #include <string>
 
+#include "package_version.h"
 #include "tests/rfprint/print_support.h"
 
 namespace {
@@ -72,6 +73,31 @@ TEST(Frame, UsageErrorsEndWithStatus255) {
 TEST(Frame, TheUsageLineNamesTheProgramAsInvoked) {
   const RunResult r = kvtest::run_program(rfprint::run, {"/opt/kv/rfprint"}, "");
   EXPECT_EQ(messages(r.err), "Usage : /opt/kv/rfprint -p<medium> [ifname [ofname]]\n");
+}
+
+// --help and --version answer on the standard output alone, with status 0; only as the one argument; with
+// anything else the first argument is no -p option, the usage error as before.
+TEST(Frame, HelpAndVersionAsTheOneArgument) {
+  RunResult r = kvtest::run_program(rfprint::run, {"/opt/kv/rfprint", "--help"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, "");
+  EXPECT_TRUE(r.out.starts_with("Usage : /opt/kv/rfprint -p<medium> [ifname [ofname]]\n  -p<medium> "))
+      << r.out;
+  for (const char* line : {"\n  ifname ", "\n  ofname ", "\n  --help ", "\n  --version "}) {
+    EXPECT_NE(r.out.find(line), std::string::npos) << line;
+  }
+  EXPECT_TRUE(r.out.ends_with("\n" + media_listing())) << "the media to choose from";
+  r = rfprint_run({"--version"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.out, kBanner + std::string(KV_PACKAGE_NAME " " KV_PACKAGE_VERSION "\n"));
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"--help", "in.ras"}, {"--version", "--help"}}) {
+    r = rfprint_run(args, image_file());
+    EXPECT_EQ(r.status, 255);
+    EXPECT_EQ(messages(r.err), kUsage);
+    EXPECT_EQ(r.out, "");
+  }
 }
 
 TEST(Frame, FilesThatCannotBeOpenedAreNamed) {

@@ -1,0 +1,44 @@
+# What `make install` and the package install: every program (a folder of the top level with a program of
+# its own name, so a new program needs no line here) into bin/, its manual page docs/<program>.1
+# compressed as Debian does (gzip -9n) into share/man/man1/, and the README, the licence, the copyright
+# file, the changelog and the example files into share/doc/<package>/.
+get_property(kv_folders DIRECTORY ${CMAKE_SOURCE_DIR} PROPERTY SUBDIRECTORIES)
+set(kv_programs)
+foreach(folder IN LISTS kv_folders)
+  get_filename_component(name ${folder} NAME)
+  if(TARGET ${name})
+    get_target_property(type ${name} TYPE)
+    if(type STREQUAL "EXECUTABLE")
+      list(APPEND kv_programs ${name})
+    endif()
+  endif()
+endforeach()
+
+set(kv_man_pages)
+foreach(program IN LISTS kv_programs)
+  install(TARGETS ${program} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  set(page ${CMAKE_SOURCE_DIR}/docs/${program}.1)
+  if(EXISTS ${page})
+    set(gz ${CMAKE_BINARY_DIR}/man/${program}.1.gz)
+    add_custom_command(OUTPUT ${gz}
+                       COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/man
+                       COMMAND sh -c "gzip -9n -c \"$0\" > \"$1\"" ${page} ${gz}
+                       DEPENDS ${page} VERBATIM)
+    list(APPEND kv_man_pages ${gz})
+  endif()
+endforeach()
+
+# The changelog, compressed as the manual pages are.
+set(kv_changelog ${CMAKE_BINARY_DIR}/packaging/changelog.gz)
+add_custom_command(OUTPUT ${kv_changelog}
+                   COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/packaging
+                   COMMAND sh -c "gzip -9n -c \"$0\" > \"$1\"" ${CMAKE_SOURCE_DIR}/packaging/changelog
+                           ${kv_changelog}
+                   DEPENDS ${CMAKE_SOURCE_DIR}/packaging/changelog VERBATIM)
+add_custom_target(kv_docs ALL DEPENDS ${kv_man_pages} ${kv_changelog})
+
+install(FILES ${kv_man_pages} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+install(FILES ${CMAKE_SOURCE_DIR}/README.md ${CMAKE_SOURCE_DIR}/LICENSE ${CMAKE_SOURCE_DIR}/packaging/copyright
+              ${kv_changelog}
+        DESTINATION ${CMAKE_INSTALL_DOCDIR})
+install(DIRECTORY ${CMAKE_SOURCE_DIR}/examples DESTINATION ${CMAKE_INSTALL_DOCDIR})

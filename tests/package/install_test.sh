@@ -1,0 +1,52 @@
+#!/usr/bin/env bash
+# make install as a user runs it (its commands: cmake --install and scripts/uninstall, over this build
+# without building it again): the build installed under a temporary DESTDIR with PREFIX /usr, the
+# installed mfprint lists an example as the golden listing says, every installed manual page renders
+# without a complaint, --version names the package, and uninstall leaves nothing of the package behind.
+# Usage: install_test.sh build-dir source-dir
+set -euo pipefail
+build=$(cd "$1" && pwd)
+src=$(cd "$2" && pwd)
+root=$(mktemp -d)
+trap 'rm -rf "$root"' EXIT
+fail() { echo "install_test: $*" >&2; exit 1; }
+
+DESTDIR="$root/dest" cmake --install "$build" --prefix /usr >"$root/install.log" 2>&1 ||
+  { cat "$root/install.log" >&2; fail "make install failed"; }
+usr=$root/dest/usr
+doc=$usr/share/doc/kvfile
+
+# The programs: what the build made that has a manual page (the test programs have none).
+programs=$(cd "$build/bin" && for p in *; do if [[ -f $src/docs/$p.1 ]]; then echo "$p"; fi; done)
+[[ -n $programs ]] || fail "no programs in $build/bin"
+for p in $programs; do
+  [[ -x $usr/bin/$p ]] || fail "bin/$p is not installed"
+  [[ -f $usr/share/man/man1/$p.1.gz ]] || fail "share/man/man1/$p.1.gz is not installed"
+  "$usr/bin/$p" --version | grep -qx "kvfile [0-9.]*" || fail "$p --version names no package version"
+done
+for f in README.md LICENSE copyright changelog.gz examples/kv6045.mf examples/timing-640x350-d2.ras; do
+  [[ -f $doc/$f ]] || fail "share/doc/kvfile/$f is not installed"
+done
+grep -q "Copyright (c) 2026 the KV6040/KV6045 file utilities authors" "$doc/LICENSE" || fail "LICENSE"
+# Neither the tests nor the benchmarks are installed.
+extra=$(cd "$usr/bin" && ls | grep -vxF "$programs" || true)
+[[ -z $extra ]] || fail "more than the programs in bin/: $extra"
+
+"$usr/bin/mfprint" -p "$doc/examples/kv6045.mf" >"$root/kv6045.lst" 2>/dev/null
+cmp -s "$root/kv6045.lst" "$src/tests/mfprint/golden/kv6045.lst" || fail "the installed mfprint lists otherwise"
+
+for page in "$usr"/share/man/man1/*.1.gz; do
+  # Compressed as Debian does: the highest level, no name or time stamp in the gzip header.
+  [[ $(gzip -dc "$page" | gzip -9n | cmp - "$page" && echo same) == same ]] || fail "$page: not gzip -9n"
+  MANWIDTH=80 LC_ALL=C.UTF-8 man --warnings -l "$page" >"$root/page.txt" 2>"$root/page.err" ||
+    fail "man -l $page failed"
+  [[ ! -s $root/page.err ]] || { cat "$root/page.err" >&2; fail "man -l $page complains"; }
+  grep -q "^NAME" "$root/page.txt" || fail "man -l $page shows no NAME section"
+done
+
+"$src/scripts/uninstall" "$build" "$root/dest/usr" >"$root/uninstall.log" 2>&1 ||
+  { cat "$root/uninstall.log" >&2; fail "make uninstall failed"; }
+left=$(find "$root/dest" ! -type d)
+[[ -z $left ]] || fail "left after uninstall: $left"
+[[ ! -e $doc ]] || fail "share/doc/kvfile is left after uninstall"
+echo "install_test: installed, used and removed $programs"
