@@ -4,7 +4,9 @@
 #include <cstdarg>
 #include <filesystem>
 #include <fstream>
+#include <ios>
 #include <istream>
+#include <new>
 #include <ostream>
 #include <system_error>
 
@@ -178,6 +180,14 @@ int run(const std::vector<std::string>& args, std::istream& in, std::ostream& ou
     }
   } catch (const Exit& e) {
     status = e.status;
+  } catch (const std::ios_base::failure&) {
+    // The input's file buffer throws when a read fails (a bad sector, a directory on standard input): an
+    // input error like the premature end, the listing so far kept.
+    write_err(g.input_name + " : Read error\n");
+    status = 1;
+  } catch (const std::bad_alloc&) {
+    write_err("Not enough memory\n");
+    status = 1;
   }
   // What was listed up to a failure stays in the output.
   if (g.out != nullptr) g.out->flush();

@@ -3,6 +3,7 @@
 #include "raster/raster.h"
 
 #include <cstdio>
+#include <ios>
 #include <istream>
 #include <new>
 #include <ostream>
@@ -26,15 +27,28 @@ constexpr LoadMessage kLoadMessages[] = {
     {Load::kBadSize, "%s : Bad image size", "Bad image size\n"},
     {Load::kPrematureEof, "%s : Premature EOF", "Premature EOF\n"},
     {Load::kNoMemory, "Not enough memory", "Not enough memory\n"},
+    {Load::kReadError, "%s : Read error", "%s : Read error\n"},
 };
 
-// Reads up to n bytes; fewer only at the end of the input.
+// Reads up to n bytes; fewer at the end of the input, or none when reading fails, which leaves the stream
+// bad (a file buffer throws on a failed read).
 long read_bytes(std::istream& in, uint8_t* to, long n) {
   std::streambuf* buf = in.rdbuf();
   if (buf == nullptr || n <= 0) return 0;
-  std::streamsize got = buf->sgetn(reinterpret_cast<char*>(to), n);
+  std::streamsize got = 0;
+  try {
+    got = buf->sgetn(reinterpret_cast<char*>(to), n);
+  } catch (const std::ios_base::failure&) {
+    in.setstate(std::ios::badbit);
+    return 0;
+  }
   if (got < n) in.setstate(std::ios::eofbit);
   return static_cast<long>(got);
+}
+
+// Why a read came short: the end of the input, or a failed read.
+Load short_read(const std::istream& in) {
+  return in.bad() ? Load::kReadError : Load::kPrematureEof;
 }
 
 uint32_t be32(const uint8_t* p) {
@@ -50,7 +64,7 @@ int be16_signed(const uint8_t* p) {
 Load read_rows(std::istream& in, Image& image) {
   for (long y = 0; y < image.height; ++y) {
     image.rows.emplace_back(static_cast<size_t>(image.stride));
-    if (read_bytes(in, image.rows.back().data(), image.stride) < image.stride) return Load::kPrematureEof;
+    if (read_bytes(in, image.rows.back().data(), image.stride) < image.stride) return short_read(in);
   }
   return Load::kOk;
 }
@@ -64,7 +78,7 @@ Load read_rows_turned(std::istream& in, long file_width, long file_stride, Image
   std::vector<std::vector<uint8_t>> file_rows;
   for (long y = 0; y < file_height; ++y) {
     file_rows.emplace_back(static_cast<size_t>(file_stride));
-    if (read_bytes(in, file_rows.back().data(), file_stride) < file_stride) return Load::kPrematureEof;
+    if (read_bytes(in, file_rows.back().data(), file_stride) < file_stride) return short_read(in);
   }
   image.rows.assign(static_cast<size_t>(image.height),
                     std::vector<uint8_t>(static_cast<size_t>(image.stride)));
@@ -104,6 +118,7 @@ Load load_raster(std::istream& in, bool rotate, std::ostream* info, Image& image
   image = Image{};
   uint8_t head[kHeaderSize];
   const long got = read_bytes(in, head, kHeaderSize);
+  if (in.bad()) return Load::kReadError;
   if (got < 4 || be32(head) != kMagic) return Load::kNoRasterFile;
   if (got < 12) return Load::kPrematureEof;
 
@@ -134,10 +149,12 @@ Load load_raster(std::istream& in, bool rotate, std::ostream* info, Image& image
   }
 }
 
-bool load_raster(std::istream& in, std::ostream& err, Image& image) {
+bool load_raster(std::istream& in, std::ostream& err, Image& image, const std::string& input_name) {
   Load status = load_raster(in, false, nullptr, image);
   if (status == Load::kOk) return true;
-  err << load_message(status, false);
+  std::string message = load_message(status, false);
+  if (size_t at = message.find("%s"); at != std::string::npos) message.replace(at, 2, input_name);
+  err << message;
   return false;
 }
 

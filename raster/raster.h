@@ -15,6 +15,7 @@
 
 #include <cstdint>
 #include <iosfwd>
+#include <string>
 #include <vector>
 
 namespace raster {
@@ -59,10 +60,12 @@ enum class Load {
   kBadSize,       // width or height negative
   kPrematureEof,  // the file ends before its header or its last row
   kNoMemory,      // a row could not be allocated
+  kReadError,     // reading the input failed (a bad sector, a directory on standard input)
 };
 
 // The message of a failed load. rfconv's form is a format with the input name as its one "%s" argument (or
-// none) and no newline; rfprint's form is the plain text ending in a newline.
+// none) and no newline; rfprint's form is the plain text ending in a newline, a format naming the input
+// only for the read error.
 const char* load_message(Load status, bool rfconv_form);
 
 // rfconv's loader: reads the raster file from `in` in one forward pass. When `info` is given, the "Input :"
@@ -73,7 +76,8 @@ const char* load_message(Load status, bool rfconv_form);
 Load load_raster(std::istream& in, bool rotate, std::ostream* info, Image& image);
 
 // rfprint's loader: reads the raster file from the stream already opened. On failure it writes its message
-// (ending in a newline) to `err` and returns false.
-bool load_raster(std::istream& in, std::ostream& err, Image& image);
+// (ending in a newline) to `err` and returns false; a read error names the input.
+bool load_raster(std::istream& in, std::ostream& err, Image& image,
+                 const std::string& input_name = "<stdin>");
 
 }  // namespace raster

@@ -2,11 +2,13 @@
 // chosen format, the exit status.
 #include <cstdarg>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <istream>
 #include <memory>
 #include <new>
 #include <ostream>
+#include <system_error>
 
 #include "package_version.h"
 #include "raster/raster.h"
@@ -87,8 +89,12 @@ void load(const Conversion& conv, std::istream& std_in, raster::Image& image) {
   std::ifstream file;
   std::istream* in = &std_in;
   if (!conv.input_name.empty()) {
-    file.open(conv.input_name, std::ios::in | std::ios::binary);
-    if (!file) fatal(false, "%s : Cannot open", conv.input_name.c_str());
+    // A directory opens as a file here but cannot be read: it cannot be opened as an input.
+    std::error_code ec;
+    if (!std::filesystem::is_directory(conv.input_name, ec)) {
+      file.open(conv.input_name, std::ios::in | std::ios::binary);
+    }
+    if (!file.is_open()) fatal(false, "%s : Cannot open", conv.input_name.c_str());
     in = &file;
   }
   const std::string name = conv.input_name.empty() ? "<stdin>" : conv.input_name;

@@ -1,9 +1,12 @@
 // The print frame: banner, command line, the input and the printer stream, the load of the raster file,
 // and either the screen display or the print job.
+#include <filesystem>
 #include <fstream>
 #include <istream>
+#include <new>
 #include <ostream>
 #include <string>
+#include <system_error>
 
 #include "package_version.h"
 #include "raster/raster.h"
@@ -61,6 +64,16 @@ void write_media_list(std::ostream& os) {
   throw Exit{kStatusFatal};
 }
 
+bool is_directory(const std::string& name) {
+  std::error_code ec;
+  return std::filesystem::is_directory(name, ec);
+}
+
+bool same_file(const std::string& a, const std::string& b) {
+  std::error_code ec;
+  return std::filesystem::equivalent(a, b, ec);
+}
+
 // PrinterOpen, the printing variant chosen by flag 1, PrinterClose. 0, or 1 when any of them failed.
 int print_job(const Medium& medium, const raster::Image& image, std::ostream& printer, std::ostream& err) {
   printer_attach(printer, err);
@@ -104,19 +117,25 @@ int run(const std::vector<std::string>& args, std::istream& in, std::ostream& ou
     if (args.size() > 4) fatal(false, kUsage, program);
     std::istream* input = &in;
     if (args.size() > 2) {
-      in_file.open(args[2], std::ios::in | std::ios::binary);
-      if (!in_file) fatal(false, "%s : cannot open", args[2]);
+      // A directory opens as a file here but cannot be read: it cannot be opened as an input.
+      if (!is_directory(args[2])) in_file.open(args[2], std::ios::in | std::ios::binary);
+      if (!in_file.is_open()) fatal(false, "%s : cannot open", args[2]);
       input = &in_file;
     }
     std::ostream* printer = &out;
     if (args.size() > 3) {
+      // Creating the printer stream over the input (under any of its names) would empty the dump before
+      // it is read.
+      if (same_file(args[2], args[3])) fatal(false, "%s : cannot open", args[3]);
       out_file.open(args[3], std::ios::out | std::ios::trunc | std::ios::binary);
       if (!out_file) fatal(false, "%s : cannot open", args[3]);
       printer = &out_file;
     }
 
     raster::Image image;
-    if (!raster::load_raster(*input, err, image)) throw Exit{kStatusFatal};
+    if (!raster::load_raster(*input, err, image, args.size() > 2 ? args[2] : "<stdin>")) {
+      throw Exit{kStatusFatal};
+    }
     if (medium->set_up == nullptr) {
       status = show_screen(image, err);
     } else {
@@ -131,6 +150,9 @@ int run(const std::vector<std::string>& args, std::istream& in, std::ostream& ou
     }
   } catch (const Exit& e) {
     status = e.status;
+  } catch (const std::bad_alloc&) {
+    err << "Not enough memory\n";
+    status = kStatusFatal;
   }
   out.flush();
   err.flush();

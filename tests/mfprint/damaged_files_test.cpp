@@ -95,6 +95,22 @@ TEST_P(Examples, EveryCutListsOrEndsInPrematureEof) {
   }
 }
 
+// A read that fails after n bytes, for every n across the file, under -p (which reads it all): the listing
+// up to that byte as a cut there lists it, then the read error, status 1; or, where the listing never
+// reads byte n, the whole listing.
+TEST_P(Examples, AReadErrorAnywhereEndsInItsMessage) {
+  const File file = file_named(GetParam());
+  const std::string_view bytes = file.bytes;
+  for (size_t n : kvtest::field_cut_offsets(bytes.size())) {
+    const kvtest::RunResult cut = list_view({"-p"}, bytes.substr(0, n));
+    const kvtest::RunResult r = kvtest::run_on_failing(mfprint::run, {"mfprint", "-p"}, bytes, n);
+    ASSERT_EQ(r.out, cut.out) << "read error at " << n;
+    ASSERT_EQ(r.status, cut.status) << "read error at " << n;
+    ASSERT_EQ(kvtest::messages(r.err), cut.status == 0 ? "" : "<stdin> : Read error\n")
+        << "read error at " << n;
+  }
+}
+
 // The messages a listing of a damaged file may end with.
 bool documented_failure(const std::string& messages) {
   for (const char* m :

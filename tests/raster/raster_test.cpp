@@ -141,6 +141,7 @@ TEST(RasterLoad, MessagesOfBothForms) {
       {Load::kBadSize, "%s : Bad image size", "Bad image size\n"},
       {Load::kPrematureEof, "%s : Premature EOF", "Premature EOF\n"},
       {Load::kNoMemory, "Not enough memory", "Not enough memory\n"},
+      {Load::kReadError, "%s : Read error", "%s : Read error\n"},
   };
   for (const Case& c : cases) {
     EXPECT_STREQ(raster::load_message(c.status, true), c.rfconv);

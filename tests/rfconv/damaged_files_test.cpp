@@ -64,6 +64,24 @@ TEST_P(Dumps, EveryCutEndsInItsMessageWithoutOutput) {
   }
 }
 
+// A read that fails after n bytes, for every n across the dump: the read error, status 1, no output; the
+// "Input :" line before it once the whole header has arrived.
+TEST_P(Dumps, AReadErrorAnywhereEndsInItsMessageWithoutOutput) {
+  const std::string bytes = kvtest::dump_bytes(GetParam());
+  for (const char* rotate : {"-f", "-r"}) {
+    for (size_t n : kvtest::cut_offsets(bytes)) {
+      const kvtest::RunResult r = kvtest::run_on_failing(rfconv::run, {"rfconv", rotate}, bytes, n);
+      const std::vector<std::string> lines = kvtest::message_lines(r.err);
+      ASSERT_EQ(r.status, 1) << rotate << " read error at " << n;
+      ASSERT_TRUE(r.out.empty()) << rotate << " read error at " << n;
+      ASSERT_EQ(lines.size(), n >= kHeaderBytes ? 2u : 1u) << rotate << " read error at " << n << "\n"
+                                                           << r.err;
+      ASSERT_TRUE(lines.size() == 1 || lines[0].starts_with("Input : Version ")) << n;
+      ASSERT_EQ(lines.back(), "<stdin> : Read error") << rotate << " read error at " << n;
+    }
+  }
+}
+
 // Bytes changed anywhere (half of them in the header): every run converts, its "Output" line last, or
 // ends with one of its messages and writes nothing.
 TEST_P(Dumps, ChangedBytesConvertOrEndInTheirMessage) {

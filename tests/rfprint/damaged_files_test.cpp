@@ -57,6 +57,19 @@ TEST_P(Dumps, EveryCutEndsInItsLoadMessage) {
   }
 }
 
+// A read that fails after n bytes, for every n across the dump: the read error naming the input, status
+// 255, no printer byte.
+TEST_P(Dumps, AReadErrorAnywhereEndsInItsMessage) {
+  const std::string bytes = kvtest::dump_bytes(GetParam());
+  for (size_t n : kvtest::cut_offsets(bytes)) {
+    const kvtest::RunResult r = kvtest::run_on_failing(rfprint::run, {"rfprint", "-pHPLaserJetII"}, bytes, n);
+    ASSERT_EQ(r.status, 255) << "read error at " << n;
+    ASSERT_TRUE(r.out.empty()) << "read error at " << n;
+    ASSERT_EQ(kvtest::message_lines(r.err), std::vector<std::string>{"<stdin> : Read error"})
+        << "read error at " << n;
+  }
+}
+
 // Bytes changed anywhere (half of them in the header), on every printer: a complete print with no
 // message, or a load error, or a print too large for the printer's 16-bit geometry.
 TEST_P(Dumps, ChangedBytesPrintOrEndInTheirMessage) {

@@ -1,6 +1,6 @@
 // Helpers for tests of damaged and hostile input: running a program in-process on bytes without copying
-// them, seeded byte changes, and running a built executable as a child process with its peak memory (and,
-// outside the sanitizer builds, under an address-space limit).
+// them or on a stream whose reading fails, seeded byte changes, and running a built executable as a child
+// process with its peak memory (and, outside the sanitizer builds, under an address-space limit).
 //
 //   kvtest::Child c = kvtest::run_child("rfconv", {"-r"}, header_path, "/dev/null", 64);
 //   EXPECT_LT(c.peak_rss_kb, baseline + 16 * 1024);
@@ -14,11 +14,13 @@
 
 #include <algorithm>
 #include <cctype>
+#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <ios>
 #include <istream>
 #include <random>
 #include <sstream>
@@ -54,6 +56,35 @@ class ViewBuf : public std::streambuf {
     setg(begin, begin, begin + bytes.size());
   }
 };
+
+// A read-only stream buffer that gives the first n bytes of `bytes` and then fails as a file buffer fails on
+// a read error (a bad sector, a directory): by throwing std::ios_base::failure.
+class FailingBuf : public std::streambuf {
+ public:
+  FailingBuf(std::string_view bytes, size_t n) {
+    char* begin = const_cast<char*>(bytes.data());
+    setg(begin, begin, begin + std::min(n, bytes.size()));
+  }
+
+ protected:
+  int_type underflow() override { throw std::ios_base::failure("read error"); }
+};
+
+// Runs a whole program in-process like run_program, its standard input the bytes up to n, where reading
+// fails.
+template <class Entry>
+RunResult run_on_failing(Entry entry, const std::vector<std::string>& args, std::string_view bytes,
+                         size_t n) {
+  FailingBuf buf(bytes, n);
+  std::istream in(&buf);
+  std::ostringstream out(std::ios::out | std::ios::binary);
+  std::ostringstream err;
+  RunResult r;
+  r.status = entry(args, in, out, err);
+  r.out = out.str();
+  r.err = err.str();
+  return r;
+}
 
 // Runs a whole program in-process like run_program, its standard input the first `size` bytes of `bytes`
 // read in place, so that a file can be cut at every offset without copying it each time.
@@ -187,6 +218,9 @@ inline void write_claiming_file(const std::string& path, const std::string& head
   }
 }
 
+// run_child's output path for a pipe whose reader has gone.
+constexpr const char* kClosedPipe = "|closed pipe|";
+
 struct Child {
   int status = -1;       // the exit status, or 128 + the signal that ended it
   std::string err;       // its standard error stream
@@ -194,7 +228,7 @@ struct Child {
 };
 
 // Runs the built program with the arguments, standard input from `in_path`, standard output to
-// `out_path`. With `limit_mb` > 0 and outside the sanitizer builds, the child's address space is limited
+// `out_path` (kClosedPipe: a pipe whose reader has gone), SIGPIPE at its default as a shell leaves it. With `limit_mb` > 0 and outside the sanitizer builds, the child's address space is limited
 // to that many MiB. The child's peak memory counts what this test program held when it started the child
 // (a forked child holds its parent's pages until it runs the program): compare it with a baseline taken at
 // the same point, and keep large data in files rather than in memory.
@@ -212,7 +246,14 @@ inline Child run_child(const std::string& program, const std::vector<std::string
   const pid_t pid = fork();
   if (pid == 0) {
     const int in = open(in_path.c_str(), O_RDONLY);
-    const int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    int out = -1;
+    if (out_path == kClosedPipe) {
+      int fds[2];
+      if (pipe(fds) == 0 && close(fds[0]) == 0) out = fds[1];
+    } else {
+      out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    }
+    std::signal(SIGPIPE, SIG_DFL);
     const int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     if (in < 0 || out < 0 || err < 0) _exit(126);
     dup2(in, 0);
