@@ -2,7 +2,9 @@
 // and without a prefix, and the times after them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "tests/support/block_run.h"
 #include "tests/support/measurement_builder.h"
@@ -174,6 +176,30 @@ std::string hex(const std::string& text) {
   return bytes;
 }
 
+// A field as listed on its line and the lines that continue it: the contents column (28 to 45) joined by
+// blanks, and the interpretation from "--> " on.
+struct Listed {
+  std::string contents;
+  std::string interp;
+};
+Listed field_of(const std::string& listing, const std::string& name) {
+  Listed f;
+  bool in_field = false;
+  for (const std::string& line : kvtest::lines_of(listing)) {
+    const std::string field = kvtest::name_at(line);
+    if (field != name && (field != "(continued)" || !in_field)) {
+      if (in_field) break;
+      continue;
+    }
+    in_field = true;
+    std::string part = line.size() > 28 ? line.substr(28, 18) : "";
+    part.erase(part.find_last_not_of(' ') + 1);
+    if (!part.empty()) f.contents += (f.contents.empty() ? "" : " ") + part;
+    if (size_t arrow = line.find("--> "); arrow != std::string::npos) f.interp = line.substr(arrow);
+  }
+  return f;
+}
+
 // An analyzer in TIMING mode, no clock channels and no qualifiers, whose timing status has the two codes
 // 0x0001 and 0x0002; the stamp table of an old file and its times follow.
 MeasurementBuilder before_stamp_table(unsigned version) {
@@ -232,6 +258,41 @@ TEST(StampTable, JoinsThePrefixWithEachEntry) {
     EXPECT_EQ(listing.substr(to - 6, 6), kvtest::offset_text(times_at));
     EXPECT_TRUE(listing.ends_with(row(times_at + 34, 1, "anal2_acq_block") +
                                   row(times_at + 34, 2, "acq_mode", "04", "OFF") + "\n"));
+  }
+}
+
+// Every prefix length 1 to 8 in files of versions 0 to 2, on stamps whose every byte differs: the prefix
+// and the entry joined are the stamp, decoded to its worked time; the entry shows its own 8 - p bytes, and
+// the whole stamps after the table are read in step.
+TEST(StampTable, EveryPrefixLengthDecodesTheJoinedStamp) {
+  const struct {
+    const char* stamp;
+    const char* time;
+  } stamps[] = {
+      // origin + 0x20304 x 2^30 + 0x5060708 counts = 707,832,506,622,760 ns after the trigger
+      {"01 02 03 04 05 06 07 08", "--> +707.83250662276 ks"},
+      // origin - (0x10204 x 2^30 - 0x3bfaf9f8) counts = 354,608,943,275,560 ns before the trigger
+      {"00 fe fd fc 3b fa f9 f8", "--> -354.60894327556 ks"},
+  };
+  for (unsigned version = 0; version <= 2; ++version) {
+    for (const auto& s : stamps) {
+      for (size_t p = 1; p <= 8; ++p) {
+        SCOPED_TRACE(testing::Message() << "version " << version << ", " << s.stamp << ", prefix " << p);
+        const std::string stamp = hex(s.stamp);
+        MeasurementBuilder b = before_acquisition(version);
+        b.byte(0).fill(4, 96);
+        unused_qualifiers(b);
+        b.word(1).word(0x0001);
+        b.byte(static_cast<unsigned>(p)).raw(stamp);  // the prefix, then the entry: the stamp's 8 bytes
+        b.stamp8_count(0).stamp8_count(0).stamp8_count(0).stamp8_count(kvtest::kTimeOrigin + 300);
+        b.word(0).byte(4);
+        const std::string listing = list_acquisition(b);
+        const Listed entry = field_of(listing, "stamp_1");
+        EXPECT_EQ(entry.interp, s.time);
+        EXPECT_EQ(entry.contents, std::string(s.stamp).substr(std::min<size_t>(3 * p, 23)));
+        EXPECT_EQ(field_of(listing, "trigger_time").interp, "--> +1.5 us");
+      }
+    }
   }
 }
 

@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "package_version.h"
+#include "rfconv/conversion.h"
 #include "tests/rfconv/pictures.h"
 
 namespace {
@@ -173,6 +174,41 @@ TEST(CommandLine, OptionsTakeEffectInOrder) {
     ASSERT_EQ(r.status, 0) << r.err;
     Expect e{&file, c.sx, c.sy, c.bw, c.bh, false, c.map, c.map[3]};
     expect_sun_values(r.out, e);
+  }
+}
+
+// -c sets the components it gives, red first, and leaves the others of the entry as they were: the
+// initial colour or what an earlier -c set. No other entry changes.
+TEST(CommandLine, ColourComponentsNotGivenKeepTheirValues) {
+  struct Change {
+    size_t entry;
+    rfconv::Rgb rgb;
+  };
+  struct Case {
+    std::vector<std::string> options;
+    std::vector<Change> changes;  // the entries that differ from the initial map
+  } cases[] = {
+      {{"-c1=0"}, {{1, {0, 170, 170}}}},
+      {{"-c2=7:9"}, {{2, {7, 9, 85}}}},
+      {{"-c0=1:2:3", "-c0=40"}, {{0, {40, 2, 3}}}},
+      {{"-c0=1:2:3", "-c0=40:50"}, {{0, {40, 50, 3}}}},
+      {{"-c200=1:2:3", "-c200=4", "-c3=6:7"}, {{3, {6, 7, 0}}, {200, {4, 2, 3}}}},
+      {{"-c255=255"}, {{255, {255, 0, 0}}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.options));
+    std::vector<std::string> args = {"rfconv"};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    rfconv::Conversion conv;
+    ASSERT_TRUE(rfconv::parse_command_line(args, conv).empty());
+    rfconv::ColourMap expected = rfconv::initial_colour_map();
+    for (const Change& change : c.changes) expected[change.entry] = change.rgb;
+    for (size_t i = 0; i < expected.size(); ++i) {
+      SCOPED_TRACE(i);
+      EXPECT_EQ(conv.colour_map[i].red, expected[i].red);
+      EXPECT_EQ(conv.colour_map[i].green, expected[i].green);
+      EXPECT_EQ(conv.colour_map[i].blue, expected[i].blue);
+    }
   }
 }
 
