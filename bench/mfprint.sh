@@ -1,49 +1,74 @@
 #!/usr/bin/env bash
-# mfprint against the ordinary hex dumpers on the same bytes: a measurement file of about 1 MB (six pods,
-# 30000 samples of each kind) listed whole, next to od and xxd dumping it. The dumpers do less (no field
-# names, no binary digits), so the ratio says how close a full listing comes to a plain dump. Each command
-# runs RUNS times; the table shows the time of one run.
+# mfprint against xxd on the same bytes: a version-3 measurement file of about 2.3 MB (two measurements of
+# six pods with 32000 timing, state and glitch samples each, the analyzer blocks and the settings of the
+# version-3 example), made at run time. mfprint lists it whole (-p), xxd dumps it; both write to /dev/null.
+# The listing is three times as long as the dump (field names, offsets, binary digits), so the ratio says
+# how close a full listing comes to a plain dump. The two run in turn, RUNS times each; the table shows the
+# median time of one run and the median of the pairwise ratios, against the goal, and the peak memory.
 # Usage: bench/mfprint.sh [bin-dir]    (RUNS=n to change the number of runs)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bin=${1:-build/bin}
-runs=${RUNS:-10}
+runs=${RUNS:-21}
+goal=1.0
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-for tool in od xxd perl; do
-  command -v "$tool" >/dev/null || { echo "bench: $tool is missing" >&2; exit 1; }
+for tool in xxd perl /usr/bin/time; do
+  command -v "$tool" >/dev/null || { echo "bench: $tool is missing (Debian packages xxd, perl, time)" >&2; exit 1; }
 done
 
-# A version-4 file whose new measurement holds six pods of 30000 timing, state and glitch samples each;
-# the file ends after the pods, so the listing ends there with its premature-end message.
+# The file: the header, the new and the reference measurement (random samples), then the settings.
 perl -e '
   srand(1);
-  my $h = pack("C4 n n C2 N3 N n", 0x71, 0x76, 0x82, 0x41, 4, 0, 0x2d, 0x2d, 28, 0, 0, 0x40b02fd0, 0);
-  my $m = pack("C N", 0x2d, 0x5f6e3c68);
-  for my $pod (1 .. 6) {
-    $m .= pack("C n n", 0, 0xffff, 0xffff);
-    for my $kind (1 .. 3) {
-      $m .= pack("n", 30000) . join("", map { pack("n", int(rand(65536))) } 1 .. 30000);
+  open(my $f, "<:raw", "examples/kv6045-v3.mf") or die "bench: examples/kv6045-v3.mf: $!\n";
+  local $/;
+  my $example = <$f>;
+  my $analyzers = substr($example, 0xb1, 0x107 - 0xb1);  # the two analyzer acquisition blocks
+  my $settings = substr($example, 0x1a5);
+  sub measurement {
+    my $m = pack("C N", 0x2d, 0x3e49e6f8);
+    for my $pod (1 .. 6) {
+      $m .= pack("C n n", $pod <= 3 ? 0 : 1, 0xffff, 0xffff);
+      for my $kind (1 .. 3) {
+        $m .= pack("n n*", 32000, map { int(rand(65536)) } 1 .. 32000);
+      }
     }
+    return $m . $analyzers;
   }
-  print $h, $m;' >"$work/big.mf"
+  my $new = measurement();
+  my $ref = measurement();
+  my $at_ref = 28 + length($new);
+  my $at_settings = $at_ref + length($ref);
+  print pack("C4 n n C2 N3 N n", 0x71, 0x76, 0x82, 0x41, 3, 0, 0x2d, 0x2d, 28, $at_ref, $at_settings,
+             0x3c8981b8, 0), $new, $ref, $settings;' >"$work/big.mf"
 
-time_of() {
-  local start end
-  start=$(date +%s.%N)
-  for ((i = 0; i < runs; i++)); do "$@" >/dev/null 2>&1 || true; done
-  end=$(date +%s.%N)
-  echo "$start $end $runs" | awk '{ printf "%.5f", ($2 - $1) / $3 }'
+# The listing must be complete: a run that ends early would look fast.
+"$bin/mfprint" -p "$work/big.mf" "$work/big.lst" 2>/dev/null || { echo "bench: mfprint failed" >&2; exit 1; }
+
+# Seconds of one run, from the shell's clock (no process of its own in the interval).
+seconds_of() {
+  local start=$EPOCHREALTIME
+  "$@" >/dev/null 2>&1 || true
+  local end=$EPOCHREALTIME
+  echo "$start $end" | awk '{ printf "%.6f\n", $2 - $1 }'
 }
 
-ours=$(time_of "$bin/mfprint" -pn "$work/big.mf" "$work/big.lst")
-lines=$(wc -l <"$work/big.lst")
-printf 'mfprint -pn: %.1f ms for %d listing lines of a %d-byte file\n' \
-  "$(echo "$ours" | awk '{ print $1 * 1000 }')" "$lines" "$(stat -c %s "$work/big.mf")"
-for peer in "od -A x -t x1" "xxd"; do
-  # shellcheck disable=SC2086
-  theirs=$(time_of $peer "$work/big.mf")
-  printf '  %-16s %8.1f ms   mfprint takes %.1f times as long\n' "$peer" \
-    "$(echo "$theirs" | awk '{ print $1 * 1000 }')" "$(echo "$ours $theirs" | awk '{ print $1 / $2 }')"
+for ((i = 0; i < runs; i++)); do
+  ours=$(seconds_of "$bin/mfprint" -p "$work/big.mf" /dev/null)
+  theirs=$(seconds_of xxd "$work/big.mf")
+  echo "$ours $theirs" >>"$work/times"
 done
+median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+ours=$(awk '{ print $1 }' "$work/times" | median)
+theirs=$(awk '{ print $2 }' "$work/times" | median)
+ratio=$(awk '{ print $1 / $2 }' "$work/times" | median)
+peak() { /usr/bin/time -f %M "$@" 2>&1 >/dev/null | tail -n 1; }
+ours_kb=$(peak "$bin/mfprint" -p "$work/big.mf" /dev/null)
+theirs_kb=$(peak xxd "$work/big.mf")
+
+printf 'mfprint -p of a %d-byte version-3 file: %d listing lines, %d bytes\n' "$(stat -c %s "$work/big.mf")" \
+  "$(wc -l <"$work/big.lst")" "$(stat -c %s "$work/big.lst")"
+printf '  %-8s %8.1f ms  peak %6d KiB\n' mfprint "$(awk -v s="$ours" 'BEGIN { print s * 1000 }')" "$ours_kb"
+printf '  %-8s %8.1f ms  peak %6d KiB\n' xxd "$(awk -v s="$theirs" 'BEGIN { print s * 1000 }')" "$theirs_kb"
+awk -v r="$ratio" -v g="$goal" 'BEGIN { printf "mfprint / xxd: %.2f (goal: %.1f or less)%s\n", r, g, r <= g ? "" : "  ABOVE THE GOAL" }'

@@ -101,6 +101,7 @@ void fatal(bool usage, const char* format, ...) {
   va_start(args, format);
   std::string text = format_text(format, args);
   va_end(args);
+  flush_listing();  // the listing so far goes out before the message; a write error now is not reported
   write_err(text + "\n");
   if (usage) write_err(usage_line() + "\n");
   throw Exit{1};
@@ -172,8 +173,9 @@ int run(const std::vector<std::string>& args, std::istream& in, std::ostream& ou
 
     // A listing that did not reach its output (full disk, closed pipe) is a failure, not a success.
     in_file.close();
+    bool written = flush_listing();
     g.out->flush();
-    if (!g.out->good()) fatal(false, "%s : Write error", g.output_name.c_str());
+    if (!written || !g.out->good()) fatal(false, "%s : Write error", g.output_name.c_str());
     if (out_file.is_open()) {
       out_file.close();
       if (!out_file) fatal(false, "%s : Write error", g.output_name.c_str());

@@ -32,38 +32,69 @@ std::string format_text(const char* format, va_list args) {
 
 namespace {
 
+// The listing is built in g.text: finished lines, then the line being built. Every character goes in
+// through room_for (or append on top of it), every finished line through end_line, and every byte goes out
+// through flush_listing.
+
+// Writes out what the buffer holds, or fails with the write error.
+void send_text() {
+  if (!flush_listing()) fatal(false, "%s : Write error", g.output_name.c_str());
+}
+
+// The place for n more characters of the listing, n at most kTextCapacity: a buffer without room for them
+// goes out first. The caller writes them there and adds n to g.text_length.
+char* room_for(size_t n) {
+  if (n > kTextCapacity - g.text_length) send_text();
+  return g.text.data() + g.text_length;
+}
+
+// Adds text to the listing while the output is on.
+void append(const char* text, size_t n) {
+  if (!g.output_on) return;
+  while (n > kTextCapacity - g.text_length) {  // a text longer than the room left goes in in pieces
+    const size_t part = kTextCapacity - g.text_length;
+    std::memcpy(g.text.data() + g.text_length, text, part);
+    g.text_length = kTextCapacity;
+    send_text();
+    text += part;
+    n -= part;
+  }
+  std::memcpy(g.text.data() + g.text_length, text, n);
+  g.text_length += n;
+}
+
+// A line of the listing is finished: its newline goes in, and once the buffer holds kSendLength characters
+// they go out together.
+void end_line() {
+  if (g.output_on) {
+    *room_for(1) = '\n';
+    if (++g.text_length >= kSendLength) send_text();
+  }
+  g.column = 0;
+}
+
 // Writes text that holds no newline: the column grows by its length.
 void put_run(const char* text, size_t n) {
-  if (g.output_on) {
-    std::streambuf* buf = g.out->rdbuf();
-    bool written = true;
-    if (n <= 32) {  // short runs go faster byte by byte than through the stream's bulk write
-      for (size_t i = 0; i < n && written; ++i)
-        written = buf->sputc(text[i]) != std::char_traits<char>::eof();
-    } else {
-      written = static_cast<size_t>(buf->sputn(text, static_cast<std::streamsize>(n))) == n;
-    }
-    if (!written) {
-      g.output_on = false;
-      fatal(false, "%s : Write error", g.output_name.c_str());
-    }
-  }
+  append(text, n);
   g.column += static_cast<int>(n);
 }
 
 void move_to(int column) {
   if (column < 0 || g.column == column) return;
-  if (g.column > column) put_char('\n');
-  static const char kBlanks[] = "                                                                ";
-  while (g.column < column) {
-    put_run(kBlanks, std::min(sizeof kBlanks - 1, static_cast<size_t>(column - g.column)));
+  if (g.column > column) end_line();
+  if (g.output_on) {
+    const size_t n = static_cast<size_t>(column - g.column);
+    std::memset(room_for(n), ' ', n);
+    g.text_length += n;
   }
+  g.column = column;
 }
 
+// Writes text, newlines and all.
 void put_text(std::string_view text) {
   for (size_t nl; (nl = text.find('\n')) != std::string_view::npos; text.remove_prefix(nl + 1)) {
     put_run(text.data(), nl);
-    put_char('\n');
+    end_line();
   }
   put_run(text.data(), text.size());
 }
@@ -73,9 +104,9 @@ constexpr char kHexDigits[] = "0123456789abcdef";
 // The offset column: at least six lowercase hexadecimal digits.
 void put_offset(uint32_t offset) {
   char digits[8];
-  int n = 0;
+  size_t n = 0;
   for (uint32_t v = offset; n < 6 || v != 0; v >>= 4) digits[7 - n++] = kHexDigits[v & 15];
-  put_run(digits + 8 - n, static_cast<size_t>(n));
+  put_run(digits + 8 - n, n);
 }
 
 // Begins a field's line: one level per '.'-separated component, each on a line of its own with the offset.
@@ -92,24 +123,40 @@ void push_components(std::string_view name) {
   }
 }
 
-// The text of a format with its arguments. Plain texts and a lone "%s", the most common formats of the
+// The text of a format with its arguments. A lone "%s" and plain texts, the most common formats of the
 // listing, are taken as they are; the others are formatted into `buffer`.
 __attribute__((format(printf, 1, 0))) std::string_view text_of(const char* format, va_list args,
                                                                std::string& buffer) {
+  if (format[0] == '%' && format[1] == 's' && format[2] == '\0') return va_arg(args, const char*);
   if (std::strchr(format, '%') == nullptr) return format;
-  if (std::strcmp(format, "%s") == 0) return va_arg(args, const char*);
   buffer = format_text(format, args);
   return buffer;
 }
 
 }  // namespace
 
+// Where the listing goes out: what the buffer holds is written to the output, and the buffer is empty
+// again. A short write switches the output off.
+bool flush_listing() {
+  const size_t n = g.text_length;
+  if (n == 0) return true;
+  g.text_length = 0;
+  if (static_cast<size_t>(g.out->rdbuf()->sputn(g.text.data(), static_cast<std::streamsize>(n))) == n)
+    return true;
+  g.output_on = false;
+  return false;
+}
+
 void put_char(char c) {
-  if (g.output_on && g.out->rdbuf()->sputc(c) == std::char_traits<char>::eof()) {
-    g.output_on = false;
-    fatal(false, "%s : Write error", g.output_name.c_str());
+  if (c == '\n') {
+    end_line();
+  } else {
+    if (g.output_on) {
+      *room_for(1) = c;
+      ++g.text_length;
+    }
+    ++g.column;
   }
-  g.column = c == '\n' ? 0 : g.column + 1;
 }
 
 void put_at(int column, const char* format, ...) {
@@ -298,14 +345,32 @@ std::string bytes_contents(long n) {
   return bytes;
 }
 
+namespace {
+// The eight binary digits of each byte, most significant first.
+constexpr auto kByteDigits = [] {
+  std::array<std::array<char, 8>, 256> table{};
+  for (size_t b = 0; b < table.size(); ++b) {
+    for (size_t i = 0; i < 8; ++i) table[b][i] = (b >> (7 - i)) & 1 ? '1' : '0';
+  }
+  return table;
+}();
+}  // namespace
+
 void bits_contents(int column, uint32_t value, int n) {
   move_to(column);
   if (n <= 0) return;
   if (n > 32) n = 32;
-  char digits[32];
-  size_t k = 0;
-  for (uint32_t m = uint32_t{1} << (n - 1); m != 0; m >>= 1) digits[k++] = value & m ? '1' : '0';
-  put_run(digits, k);
+  g.column += n;
+  if (!g.output_on) return;
+  // The digits of the top byte's lowest n % 8 bits, then eight for each whole byte.
+  char* digits = room_for(32);
+  const size_t whole = static_cast<size_t>(n) / 8;
+  const size_t part = static_cast<size_t>(n) % 8;
+  if (part != 0) std::memcpy(digits, kByteDigits[(value >> (8 * whole)) & 0xFF].data() + 8 - part, part);
+  for (size_t i = 0; i < whole; ++i) {
+    std::memcpy(digits + part + 8 * i, kByteDigits[(value >> (8 * (whole - 1 - i))) & 0xFF].data(), 8);
+  }
+  g.text_length += static_cast<size_t>(n);
 }
 
 void flags_interp(uint32_t value, std::span<const Flag> table) {

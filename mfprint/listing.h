@@ -8,7 +8,10 @@
 //   46             "--> " and the interpretation (one blank past the contents when they reach 46)
 #pragma once
 
+#include <array>
+#include <charconv>
 #include <cstdarg>
+#include <cstddef>
 #include <cstdint>
 #include <iosfwd>
 #include <span>
@@ -21,6 +24,10 @@ constexpr int kNameColumn = 7;
 constexpr int kContentsColumn = 28;
 constexpr int kInterpColumn = 46;
 constexpr int kHere = -1;  // put_at's "no move"
+// The listing writer keeps the listing's text in a buffer of kTextCapacity characters and writes it out
+// when a line ends with kSendLength or more of them in it (or when a text does not fit).
+constexpr size_t kTextCapacity = 16384;
+constexpr size_t kSendLength = kTextCapacity - 1024;
 
 // The sections the -p letters select.
 enum Section : unsigned { kHeader = 1, kNewMeas = 2, kRefMeas = 4, kSettings = 8 };
@@ -39,6 +46,8 @@ struct State {
 
   int column = 0;
   int depth = -1;
+  std::array<char, kTextCapacity> text;  // the listing not yet written out: its first text_length characters
+  size_t text_length = 0;
   uint32_t offset = 0;  // input bytes read so far; wraps modulo 2^32
 
   int version = 0;  // file version 0 to 4, set by the file header
@@ -56,7 +65,10 @@ extern State g;
 // Formats a text in the printf conventions, of whatever length it comes to.
 std::string format_text(const char* format, va_list args) __attribute__((format(printf, 1, 0)));
 
-// Listing writer.
+// Listing writer. The lines are built in a buffer and written out whole, many at once. flush_listing writes
+// out what the buffer holds (the frame calls it at the end of the run, fatal before its message); it
+// returns false when the output took less than all of it, and the output is then off.
+bool flush_listing();
 void put_char(char c);
 void put_at(int column, const char* format, ...) __attribute__((format(printf, 2, 3)));
 void put_contents(const char* format, ...) __attribute__((format(printf, 1, 2)));
@@ -101,8 +113,9 @@ void entries_in_threes(const char* name, int n, Entry entry) {
   std::string line_name = std::string(name) + "_";
   const size_t stem = line_name.size();
   for (int i = 1; i <= n;) {
-    line_name.resize(stem);
-    line_name += std::to_string(i);
+    line_name.resize(stem + 16);
+    line_name.resize(
+        static_cast<size_t>(std::to_chars(&line_name[stem], &line_name.back(), i).ptr - line_name.data()));
     if (i == 1) {
       push_name("%s", line_name.c_str());
     } else {

@@ -60,6 +60,7 @@ TEST(FileHeader, KeepsTheVersionAndTheSectionOffsets) {
     mfprint::g.err = &err;
     mfprint::g.selection = mfprint::kHeader;
     mfprint::list_file_header();
+    mfprint::flush_listing();
     listing = out.str();
     kept = mfprint::g;
     mfprint::g = mfprint::State{};

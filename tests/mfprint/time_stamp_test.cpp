@@ -46,7 +46,10 @@ class StampListing {
     g.err = &err_;
     g.version = version;
   }
-  std::string text() const { return out_.str(); }
+  std::string text() const {
+    mfprint::flush_listing();
+    return out_.str();
+  }
   std::string messages() const { return err_.str(); }
 
  private:

@@ -52,6 +52,7 @@ BlockResult list_block(Listing listing, const std::string& bytes, int version, i
   } catch (...) {
     r.completed = false;  // fatal ends the run by throwing
   }
+  mfprint::flush_listing();  // the line the listing ended inside
   r.out = out.str();
   r.err = err.str();
   r.offset = g.offset;
