@@ -185,9 +185,11 @@ int run(const std::vector<std::string>& args, std::istream& in, std::ostream& ou
   } catch (const std::ios_base::failure&) {
     // The input's file buffer throws when a read fails (a bad sector, a directory on standard input): an
     // input error like the premature end, the listing so far kept.
+    flush_listing();
     write_err(g.input_name + " : Read error\n");
     status = 1;
   } catch (const std::bad_alloc&) {
+    flush_listing();
     write_err("Not enough memory\n");
     status = 1;
   }
