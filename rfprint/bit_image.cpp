@@ -11,8 +11,14 @@
 //
 // A 720-pixel-wide image gets a black frame one pixel wide: the columns -1 and 720 are added and print
 // black over the whole height, and its top and bottom rows print black.
+//
+// The image is read eight columns at a time: the levels of columns x0 .. x0 + 7 of every row, bottom row
+// first, as one word of 2-bit levels per row (a small tiled transpose of the image). Both variants make
+// their bytes from these words with a few bit operations per word: a column band is one byte (or two) per
+// word, and four words give a raster-line byte of each of the eight columns.
 #include "rfprint/bit_image.h"
 
+#include <array>
 #include <ostream>
 
 #include "rfprint/printer_table.h"
@@ -23,42 +29,218 @@ namespace rfprint {
 namespace {
 
 constexpr long kFramedWidth = 720;
-constexpr unsigned kBlack = 3;
+constexpr long kColumns = 8;       // columns of a band word
+constexpr uint16_t kLow = 0x5555;  // the low bit of each 2-bit level of a word
 
-// The image as the print walks it: the column range and the frame.
-struct Page {
-  const raster::Image& image;
-  bool framed;
-  long first;  // first column of the range (-1 with the frame)
-  long last;   // last column of the range (the width with the frame)
-  long extra;  // columns the frame adds
+// The image as the print walks it: the column range, the frame, and the rows from the bottom up.
+class Page {
+ public:
+  explicit Page(const raster::Image& image)
+      : image_(image),
+        framed_(image.width == kFramedWidth),
+        first_(framed_ ? -1 : 0),
+        last_(framed_ ? image.width : image.width - 1),
+        extra_(framed_ ? 2 : 0) {
+    rows_.reserve(static_cast<size_t>(image.height));
+    for (long y = image.height - 1; y >= 0; --y) rows_.push_back(image.rows[static_cast<size_t>(y)].data());
+  }
 
-  explicit Page(const raster::Image& im)
-      : image(im),
-        framed(im.width == kFramedWidth),
-        first(framed ? -1 : 0),
-        last(framed ? im.width : im.width - 1),
-        extra(framed ? 2 : 0) {}
+  long first() const { return first_; }
+  long last() const { return last_; }
+  long extra() const { return extra_; }
 
-  // The grey level printed at (x, y): the frame is black, columns outside the image are white.
-  unsigned level(long x, long y) const {
-    if (framed && (x == -1 || x == image.width)) return kBlack;
-    if (x < 0 || x >= image.width) return 0;
-    if (framed && (y == 0 || y == image.height - 1)) return kBlack;
-    return raster::pixel_at(image, x, y);
+  // words[k] = the print levels of columns x0 .. x0 + 7 of row height - 1 - k, column x0 in the top two
+  // bits: the frame black, columns outside the image white.
+  void read_band(long x0, std::vector<uint16_t>& words) const;
+
+ private:
+  template <int kBytes>
+  void read_rows(long first_byte, int shift, uint16_t valid, uint16_t frame, uint16_t* words) const;
+  void read_rows_at_edge(long bit, uint16_t valid, uint16_t frame, uint16_t* words) const;
+
+  const raster::Image& image_;
+  bool framed_;
+  long first_;                        // first column of the range (-1 with the frame)
+  long last_;                         // last column of the range (the width with the frame)
+  long extra_;                        // columns the frame adds
+  std::vector<const uint8_t*> rows_;  // bottom row first
+};
+
+// Eight 1-bit pixels as eight 2-bit levels: each bit b becomes 0b.
+constexpr std::array<uint16_t, 256> kWiden = [] {
+  std::array<uint16_t, 256> t{};
+  for (unsigned b = 0; b < 256; ++b) {
+    for (int i = 0; i < 8; ++i) t[b] |= static_cast<uint16_t>(((b >> i) & 1u) << (2 * i));
+  }
+  return t;
+}();
+
+// The pixel bits of the band, as a word of levels; `window` holds the bits from the band's first pixel
+// bit on, in its top bits.
+inline uint16_t levels(uint32_t window, int depth) {
+  return depth == 2 ? static_cast<uint16_t>(window >> 16) : kWiden[window >> 24];
+}
+
+template <int kBytes>
+void Page::read_rows(long first_byte, int shift, uint16_t valid, uint16_t frame, uint16_t* words) const {
+  const int depth = image_.depth;
+  const size_t at = static_cast<size_t>(first_byte);
+  for (const uint8_t* row : rows_) {
+    uint32_t window = 0;
+    for (int i = 0; i < kBytes; ++i) window |= uint32_t{row[at + static_cast<size_t>(i)]} << (24 - 8 * i);
+    *words++ = static_cast<uint16_t>((levels(window << shift, depth) & valid) | frame);
+  }
+}
+
+// The same for a band that starts before the row or ends after it: bytes outside the row read as 0.
+void Page::read_rows_at_edge(long bit, uint16_t valid, uint16_t frame, uint16_t* words) const {
+  const int depth = image_.depth;
+  const long first_byte = bit >> 3;  // rounded down, also before the row
+  const int shift = static_cast<int>(bit & 7);
+  for (const uint8_t* row : rows_) {
+    uint32_t window = 0;
+    for (int i = 0; i < 3; ++i) {
+      const long at = first_byte + i;
+      if (at >= 0 && at < image_.stride) window |= uint32_t{row[at]} << (24 - 8 * i);
+    }
+    *words++ = static_cast<uint16_t>((levels(window << shift, depth) & valid) | frame);
+  }
+}
+
+void Page::read_band(long x0, std::vector<uint16_t>& words) const {
+  const long height = image_.height;
+  words.resize(static_cast<size_t>(height));
+  uint16_t valid = 0;  // the columns inside the image
+  uint16_t frame = 0;  // the frame's columns
+  for (long c = 0; c < kColumns; ++c) {
+    const long x = x0 + c;
+    const auto pair = static_cast<uint16_t>(3u << (14 - 2 * c));
+    if (x >= 0 && x < image_.width) valid |= pair;
+    if (framed_ && (x == -1 || x == image_.width)) frame |= pair;
+  }
+  const int depth = image_.depth;
+  const long bit = x0 * depth;
+  const long bits = kColumns * depth;
+  const long first_byte = bit >> 3;
+  const long last_byte = (bit + bits - 1) >> 3;
+  const int shift = static_cast<int>(bit & 7);
+  uint16_t* out = words.data();
+  if (valid == 0) {
+    for (long k = 0; k < height; ++k) out[k] = frame;
+  } else if (first_byte < 0 || last_byte >= image_.stride) {
+    read_rows_at_edge(bit, valid, frame, out);
+  } else if (last_byte - first_byte == 0) {
+    read_rows<1>(first_byte, shift, valid, frame, out);
+  } else if (last_byte - first_byte == 1) {
+    read_rows<2>(first_byte, shift, valid, frame, out);
+  } else {
+    read_rows<3>(first_byte, shift, valid, frame, out);
+  }
+  if (framed_ && height > 0) {  // the top and bottom rows
+    out[0] = static_cast<uint16_t>(valid | frame);
+    out[height - 1] = static_cast<uint16_t>(valid | frame);
+  }
+}
+
+// The levels of a word sorted into masks of the low bits of their columns.
+struct Levels {
+  uint16_t black, dark, light;
+  explicit Levels(uint16_t word) {
+    const auto high = static_cast<uint16_t>((word >> 1) & kLow);
+    const auto low = static_cast<uint16_t>(word & kLow);
+    black = high & low;
+    dark = high & static_cast<uint16_t>(~low);
+    light = low & static_cast<uint16_t>(~high);
   }
 };
 
-// Dot mode 1: does a grey pixel get its one dot here?
-bool grey_dot(unsigned level, long x, long y) {
-  if (level == 2) return x % 2 == y % 2;
-  if (level == 1) return !printer_flag(2) && x % 3 == 0 && y % 3 == 0;
-  return false;
+// The grey dots of dot mode 1 for the band at x0, as masks of the low bits of the columns: dark grey
+// where x%2 == y%2, light grey (unless flag 2 prints it white) where x%3 == 0 and y%3 == 0.
+struct GreyDots {
+  uint16_t dark[2] = {0, 0};      // by y % 2
+  uint16_t light[3] = {0, 0, 0};  // by y % 3
+
+  explicit GreyDots(long x0) {
+    const bool light_prints = !printer_flag(2);
+    for (long c = 0; c < kColumns; ++c) {
+      const long x = x0 + c;
+      const auto bit = static_cast<uint16_t>(1u << (14 - 2 * c));
+      dark[((x % 2) + 2) % 2] |= bit;
+      if (light_prints && ((x % 3) + 3) % 3 == 0) light[0] |= bit;
+    }
+  }
+
+  uint16_t at(const Levels& l, long y_mod_2, long y_mod_3) const {
+    return static_cast<uint16_t>((l.dark & dark[y_mod_2]) | (l.light & light[y_mod_3]));
+  }
+};
+
+// The code of a pixel in dot mode 2: light grey printed as white is 00.
+inline uint16_t grey_codes(uint16_t word, bool light_white) {
+  return light_white ? static_cast<uint16_t>(word & ~Levels(word).light) : word;
 }
 
-// Dot mode 2: the pixel's 2-bit code.
-unsigned grey_code(unsigned level) {
-  return level == 1 && printer_flag(2) ? 0 : level;
+// The low bits of the eight columns as one bit each, column 0 in bit 7.
+inline unsigned gather_low_bits(uint16_t mask) {
+  unsigned m = mask;
+  m = (m | m >> 1) & 0x3333u;
+  m = (m | m >> 2) & 0x0F0Fu;
+  m = (m | m >> 4) & 0x00FFu;
+  return m;
+}
+
+// A byte of four 2-bit codes (column 0 in its top bits) spread over the top bits of four bytes: column c
+// of the byte to bits 31 - 8c and 30 - 8c.
+constexpr std::array<uint32_t, 256> kSpread = [] {
+  std::array<uint32_t, 256> t{};
+  for (unsigned b = 0; b < 256; ++b) {
+    for (unsigned c = 0; c < 4; ++c) t[b] |= ((b >> (6 - 2 * c)) & 3u) << (30 - 8 * c);
+  }
+  return t;
+}();
+
+// The raster lines of the eight columns of a band from their code words (one per row, bottom row first):
+// lines[c] gets the codes of column c, `per_byte` pixels a byte, the first in the highest of the `dots`
+// bits.
+void pack_lines(const std::vector<uint16_t>& codes, int dots, std::array<std::vector<uint8_t>, 8>& lines) {
+  const long per_byte = dots / 2;
+  const long count = static_cast<long>(codes.size());
+  const long bytes = (count + per_byte - 1) / per_byte;
+  for (auto& line : lines) line.resize(static_cast<size_t>(bytes));
+  if (dots == 8) {
+    // Four rows at a time: each row's code word, spread, lands in the next two bits of each column's byte.
+    for (long j = 0; j < bytes; ++j) {
+      uint32_t left = 0;   // columns 0 to 3
+      uint32_t right = 0;  // columns 4 to 7
+      for (long r = 0; r < 4; ++r) {
+        const long k = 4 * j + r;
+        const uint16_t word = k < count ? codes[static_cast<size_t>(k)] : 0;
+        left |= kSpread[word >> 8] >> (2 * r);
+        right |= kSpread[word & 0xFF] >> (2 * r);
+      }
+      const auto at = static_cast<size_t>(j);
+      for (int c = 0; c < 4; ++c) {
+        lines[static_cast<size_t>(c)][at] = static_cast<uint8_t>(left >> (24 - 8 * c));
+        lines[static_cast<size_t>(c + 4)][at] = static_cast<uint8_t>(right >> (24 - 8 * c));
+      }
+    }
+    return;
+  }
+  for (size_t c = 0; c < lines.size(); ++c) {
+    uint8_t* out = lines[c].data();
+    const auto shift = static_cast<unsigned>(14 - 2 * c);
+    unsigned a = 0;
+    long used = 0;  // pixels in the current byte
+    for (uint16_t word : codes) {
+      a = a << 2 | ((unsigned{word} >> shift) & 3u);
+      if (++used == per_byte) {
+        *out++ = static_cast<uint8_t>(a << (dots - 2 * used));
+        a = 0;
+        used = 0;
+      }
+    }
+    if (used > 0) *out = static_cast<uint8_t>(a << (dots - 2 * used));
+  }
 }
 
 // The dot mode and the dots per byte of the definition, or false (with a message) when no pixel fits a
@@ -103,6 +285,57 @@ uint8_t spread_bits(uint8_t b, int bits, unsigned mask) {
 constexpr char kHexLower[] = "0123456789abcdef";
 constexpr char kHexUpper[] = "0123456789ABCDEF";
 
+// The coding of every byte value under the definition's parameters 0, 1, 2, 3, 10 and flags 0, 3: the
+// bytes (one, or two characters) that a line byte becomes. Made again when the definition changes.
+struct LineCoding {
+  std::array<int, 7> key{-1};
+  int width = 1;  // coded bytes per line byte
+  std::array<std::array<uint8_t, 2>, 256> coded{};
+};
+
+const LineCoding& line_coding() {
+  static LineCoding coding;
+  const int dots = printer_param(0) < 0 ? 0 : printer_param(0) > 8 ? 8 : printer_param(0);
+  const std::array<int, 7> key = {dots,
+                                  printer_flag(0) ? 1 : 0,
+                                  printer_flag(3) ? 1 : 0,
+                                  printer_param(10),
+                                  printer_param(3) & 0xFF,
+                                  printer_param(1) & 0xFF,
+                                  printer_param(2) & 0xFF};
+  if (key == coding.key) return coding;
+  coding.key = key;
+  const unsigned dot_mask = 0xFFu >> (8 - dots);
+  const bool reverse = key[1] != 0 && dots != 1;
+  const bool invert = key[2] != 0;
+  const int code = key[3];
+  const char* hex = code == 2 ? kHexUpper : kHexLower;
+  const auto spread = static_cast<unsigned>(key[4]);
+  const auto clear = static_cast<unsigned>(key[5]);
+  const auto set = static_cast<unsigned>(key[6]);
+  const bool spreads = (spread & (spread + 1)) != 0;
+  // The steps after the coding, on each coded byte.
+  const auto finish = [&](uint8_t byte) {
+    if (spreads) byte = spread_bits(byte, dots, spread);
+    if (clear != 0) byte = static_cast<uint8_t>(byte & ~clear);
+    if (set != 0) byte = static_cast<uint8_t>(byte | set);
+    return byte;
+  };
+  coding.width = code == 0 ? 1 : 2;
+  for (unsigned value = 0; value < 256; ++value) {
+    auto byte = static_cast<uint8_t>(value);
+    if (reverse) byte = reverse_bits(byte, dots);
+    if (invert) byte = static_cast<uint8_t>(byte ^ dot_mask);
+    if (code == 0) {
+      coding.coded[value] = {finish(byte), 0};
+    } else {
+      coding.coded[value] = {finish(static_cast<uint8_t>(hex[byte >> 4])),
+                             finish(static_cast<uint8_t>(hex[byte & 0x0F]))};
+    }
+  }
+  return coding;
+}
+
 }  // namespace
 
 int PrinterSetGeometry(long dots, long lines, long bytes) {
@@ -125,32 +358,37 @@ int print_column_bands(const raster::Image& image) {
   const Page page(image);
   const long height = image.height;
   const long band = dots / dot_mode;
-  const long width = image.width + page.extra;
+  const long width = image.width + page.extra();
   if (dot_mode == 1 ? PrinterSetGeometry(2 * height, 2 * width, 2 * height) != 0
                     : PrinterSetGeometry(height, width, height) != 0) {
     return -1;
   }
 
+  const bool light_white = printer_flag(2);
+  const auto band_codes = static_cast<uint16_t>(0xFFFFu << (16 - 2 * band));  // dot mode 2: the n columns
+  std::vector<uint16_t> words;
   std::vector<uint8_t> line;
-  line.reserve(static_cast<size_t>(dot_mode == 1 ? 2 * height : height));
-  for (long x0 = page.first; x0 <= page.last; x0 += band) {
-    line.clear();
-    for (long y = height - 1; y >= 0; --y) {
-      unsigned a = 0;
-      unsigned b = 0;
-      for (long i = 0; i < band; ++i) {
-        const long x = x0 + i;
-        const unsigned level = page.level(x, y);
-        if (dot_mode == 1) {
-          const unsigned bit = 1u << (dots - 1 - i);
-          if (level == kBlack) a |= bit;
-          if (level == kBlack || grey_dot(level, x, y)) b |= bit;
-        } else {
-          a |= grey_code(level) << (dots - 2 - 2 * i);
-        }
+  for (long x0 = page.first(); x0 <= page.last(); x0 += band) {
+    page.read_band(x0, words);
+    line.resize(static_cast<size_t>(dot_mode == 1 ? 2 * height : height));
+    uint8_t* out = line.data();
+    if (dot_mode == 1) {
+      const GreyDots grey(x0);
+      const int drop = 8 - dots;  // the columns of the word after the band's n
+      long y = height - 1;
+      long y_mod_3 = y % 3;
+      for (uint16_t word : words) {
+        const Levels l(word);
+        const uint16_t dotted = l.black | grey.at(l, y % 2, y_mod_3);
+        *out++ = static_cast<uint8_t>(gather_low_bits(l.black) >> drop);
+        *out++ = static_cast<uint8_t>(gather_low_bits(dotted) >> drop);
+        --y;
+        y_mod_3 = y_mod_3 == 0 ? 2 : y_mod_3 - 1;
       }
-      line.push_back(static_cast<uint8_t>(a));
-      if (dot_mode == 1) line.push_back(static_cast<uint8_t>(b));
+    } else {
+      for (uint16_t word : words) {
+        *out++ = static_cast<uint8_t>((grey_codes(word, light_white) & band_codes) >> (16 - dots));
+      }
     }
     if (send_line(line) != 0) return -1;
   }
@@ -170,43 +408,41 @@ int print_raster_lines(const raster::Image& image) {
   const long height = image.height;
   const long per_byte = dots / 2;
   const long bytes = (height + per_byte - 1) / per_byte;
-  const long width = image.width + page.extra;
+  const long width = image.width + page.extra();
   if (dot_mode == 1 ? PrinterSetGeometry(2 * height, 2 * width, bytes) != 0
                     : PrinterSetGeometry(height, width, bytes) != 0) {
     return -1;
   }
 
-  std::vector<uint8_t> first;
-  std::vector<uint8_t> second;
-  first.reserve(static_cast<size_t>(bytes));
-  second.reserve(static_cast<size_t>(bytes));
-  for (long x = page.first; x <= page.last; ++x) {
-    first.clear();
-    second.clear();
-    unsigned a = 0;
-    unsigned b = 0;
-    long used = 0;  // pixels in the current bytes
-    for (long y = height - 1; y >= 0; --y) {
-      const unsigned level = page.level(x, y);
-      if (dot_mode == 1) {
-        a = a << 2 | (level == kBlack ? 3u : grey_dot(level, x, y) ? 1u : 0u);
-        b = b << 2 | (level == kBlack ? 3u : 0u);
-      } else {
-        a = a << 2 | grey_code(level);
+  const bool light_white = printer_flag(2);
+  std::vector<uint16_t> words;
+  std::vector<uint16_t> first_codes(static_cast<size_t>(height));
+  std::vector<uint16_t> second_codes(static_cast<size_t>(height));
+  std::array<std::vector<uint8_t>, 8> first;
+  std::array<std::vector<uint8_t>, 8> second;
+  for (long x0 = page.first(); x0 <= page.last(); x0 += kColumns) {
+    page.read_band(x0, words);
+    if (dot_mode == 1) {
+      const GreyDots grey(x0);
+      long y = height - 1;
+      long y_mod_3 = y % 3;
+      for (size_t k = 0; k < words.size(); ++k) {
+        const Levels l(words[k]);
+        const auto black = static_cast<uint16_t>(l.black * 3);
+        first_codes[k] = static_cast<uint16_t>(black | grey.at(l, y % 2, y_mod_3));
+        second_codes[k] = black;
+        --y;
+        y_mod_3 = y_mod_3 == 0 ? 2 : y_mod_3 - 1;
       }
-      if (++used == per_byte) {
-        first.push_back(static_cast<uint8_t>(a << (dots - 2 * used)));
-        second.push_back(static_cast<uint8_t>(b << (dots - 2 * used)));
-        a = b = 0;
-        used = 0;
-      }
+      pack_lines(second_codes, dots, second);
+    } else {
+      for (size_t k = 0; k < words.size(); ++k) first_codes[k] = grey_codes(words[k], light_white);
     }
-    if (used > 0) {
-      first.push_back(static_cast<uint8_t>(a << (dots - 2 * used)));
-      second.push_back(static_cast<uint8_t>(b << (dots - 2 * used)));
+    pack_lines(first_codes, dots, first);
+    for (long c = 0; c < kColumns && x0 + c <= page.last(); ++c) {
+      if (send_line(first[static_cast<size_t>(c)]) != 0) return -1;
+      if (dot_mode == 1 && send_line(second[static_cast<size_t>(c)]) != 0) return -1;
     }
-    if (send_line(first) != 0) return -1;
-    if (dot_mode == 1 && send_line(second) != 0) return -1;
   }
   return 0;
 }
@@ -245,37 +481,18 @@ long PrinterPadLine(std::span<const uint8_t> bytes, std::vector<uint8_t>& buffer
 
 // In this order, each over the whole line: reverse (flag 0, unless a byte has 1 dot), invert (flag 3),
 // code (parameter 10), then on the coded bytes: spread (parameter 3 when it is not 2^k - 1), clear
-// (parameter 1), set (parameter 2).
+// (parameter 1), set (parameter 2). Each byte value's result comes from a table of all 256.
 long PrinterEncodeLine(std::span<const uint8_t> bytes, std::vector<uint8_t>& out) {
-  const int dots = printer_param(0) < 0 ? 0 : printer_param(0) > 8 ? 8 : printer_param(0);
-  const unsigned dot_mask = 0xFFu >> (8 - dots);
-  const bool reverse = printer_flag(0) && dots != 1;
-  const bool invert = printer_flag(3);
-  const int coding = printer_param(10);
-  const char* hex = coding == 2 ? kHexUpper : kHexLower;
-
-  out.clear();
-  out.reserve(bytes.size() * (coding == 0 ? 1 : 2));
-  for (uint8_t byte : bytes) {
-    if (reverse) byte = reverse_bits(byte, dots);
-    if (invert) byte = static_cast<uint8_t>(byte ^ dot_mask);
-    if (coding == 0) {
-      out.push_back(byte);
-    } else {
-      out.push_back(static_cast<uint8_t>(hex[byte >> 4]));
-      out.push_back(static_cast<uint8_t>(hex[byte & 0x0F]));
-    }
-  }
-
-  const unsigned spread = static_cast<unsigned>(printer_param(3)) & 0xFF;
-  const unsigned clear = static_cast<unsigned>(printer_param(1)) & 0xFF;
-  const unsigned set = static_cast<unsigned>(printer_param(2)) & 0xFF;
-  const bool spreads = (spread & (spread + 1)) != 0;
-  if (spreads || clear != 0 || set != 0) {
-    for (uint8_t& byte : out) {
-      if (spreads) byte = spread_bits(byte, dots, spread);
-      if (clear != 0) byte = static_cast<uint8_t>(byte & ~clear);
-      if (set != 0) byte = static_cast<uint8_t>(byte | set);
+  const LineCoding& coding = line_coding();
+  out.resize(bytes.size() * static_cast<size_t>(coding.width));
+  uint8_t* to = out.data();
+  if (coding.width == 1) {
+    for (uint8_t byte : bytes) *to++ = coding.coded[byte][0];
+  } else {
+    for (uint8_t byte : bytes) {
+      to[0] = coding.coded[byte][0];
+      to[1] = coding.coded[byte][1];
+      to += 2;
     }
   }
   return static_cast<long>(out.size());

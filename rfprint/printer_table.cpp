@@ -318,10 +318,17 @@ int PrinterSetMode(PrinterMode mode) {
   return 0;
 }
 
+// The job's last bytes are handed on here: a stream that cannot take them fails the close (a stream that
+// failed before has had its message already).
 int PrinterClose() {
   int status = PrinterSetMode(PrinterMode::kIdle);
   if (g_printer.open && status == 0) status = PrinterSendCommand(1);
   g_printer.open = false;
+  std::ostream& out = *g_printer.out;
+  if (out.good() && !out.flush()) {
+    *g_printer.err << "PrinterClose : PrinterWrite\n";
+    status = -1;
+  }
   return status == 0 ? 0 : -1;
 }
 

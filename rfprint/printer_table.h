@@ -59,6 +59,7 @@ struct Printer {
   std::ostream* err = nullptr;
   bool open = false;
   PrinterMode mode = PrinterMode::kIdle;
+  bool handed_on = false;     // the stream has taken the job's first bytes (flushed)
   std::vector<uint8_t> pad;   // the graphics line being padded
   std::vector<uint8_t> code;  // the graphics line being coded
 };
@@ -87,7 +88,7 @@ void PrinterSetFlag(int number, uint8_t value);
 int PrinterOpen();
 // Sends slot 3 when graphics mode is left, slot 2 when it is entered; 0 or -1 (the mode then stays).
 int PrinterSetMode(PrinterMode mode);
-// Leaves graphics mode and sends slot 1; 0 or -1.
+// Leaves graphics mode, sends slot 1 and flushes the printer stream; 0 or -1.
 int PrinterClose();
 
 // A row of the media list: its name and its set-up (none for the screen).

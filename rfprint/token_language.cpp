@@ -190,17 +190,24 @@ int PrinterSendTokenString(std::span<const Token> tokens) {
   return 0;
 }
 
-// The stream is flushed after every write, so that a byte counts as written only once the printer
-// stream has handed it on: a full disk or a closed pipe shows at the write that met it. When the flush
-// fails, none of the bytes is known to have arrived.
+// The bytes go to the stream in one piece. The stream's buffer hands them on as it fills, so a full disk
+// or a closed pipe shows at the write that meets it; the job's first write is flushed at once, so that a
+// printer stream that takes nothing at all fails the open, and PrinterClose flushes the rest. When a
+// flush fails, none of the bytes is known to have arrived.
 long PrinterWrite(std::span<const uint8_t> bytes) {
-  long written = 0;
-  for (uint8_t b : bytes) {
-    if (!PrinterPutByte(b)) return written;
-    ++written;
+  std::ostream& out = *g_printer.out;
+  const auto count = static_cast<std::streamsize>(bytes.size());
+  if (count == 0 || !out) return 0;
+  const std::streamsize written = out.rdbuf()->sputn(reinterpret_cast<const char*>(bytes.data()), count);
+  if (written < count) {
+    out.setstate(std::ios::badbit);
+    return static_cast<long>(written < 0 ? 0 : written);
   }
-  if (written > 0 && !g_printer.out->flush()) return 0;
-  return written;
+  if (!g_printer.handed_on) {
+    if (!out.flush()) return 0;
+    g_printer.handed_on = true;
+  }
+  return static_cast<long>(written);
 }
 
 bool PrinterPutByte(uint8_t byte) {

@@ -71,7 +71,8 @@ int PrinterSendTokenString(std::span<const Token> tokens);
 // The operand at `pos`: moves `pos` past it and lowers `remaining` by the tokens it takes. False when the
 // token is not an operand or the operand runs past the end.
 bool PrinterGetOperand(std::span<const Token> tokens, size_t& pos, long& remaining, uint16_t& value);
-// Sends the bytes in order; returns how many the printer stream took.
+// Sends the bytes in order, in one piece; returns how many the printer stream took. The first write of a
+// job is flushed at once; later ones go on as the stream's buffer fills, and PrinterClose flushes the rest.
 long PrinterWrite(std::span<const uint8_t> bytes);
 // Appends one byte to the printer stream; false when the stream refuses it.
 bool PrinterPutByte(uint8_t byte);

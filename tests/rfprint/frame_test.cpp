@@ -267,4 +267,21 @@ TEST(Frame, AStreamThatFillsUpFailsThePrint) {
   }
 }
 
+// A printer stream that buffers, as a file does, takes the job's bytes as its buffer fills and the rest
+// when the job closes: a stream that cannot take the last of them fails the close, and so the print.
+TEST(Frame, AStreamThatCannotTakeTheLastBytesFailsTheClose) {
+  const std::string file = image_file();
+  const std::string whole = rfprint_run({"-pHPLaserJetII"}, file).out;
+  for (size_t buffer : {size_t{64}, size_t{1} << 20}) {
+    SCOPED_TRACE(buffer);
+    rfprint_test::BufferedSink sink(whole.size() - 1, buffer);
+    std::ostream printer(&sink);
+    std::istringstream in(file);
+    std::ostringstream err;
+    EXPECT_EQ(rfprint::run({"rfprint", "-pHPLaserJetII"}, in, printer, err), 1);
+    EXPECT_EQ(messages(err.str()), "PrinterClose : PrinterWrite\n");
+    EXPECT_EQ(shown(sink.taken()), shown(whole.substr(0, whole.size() - 1)));
+  }
+}
+
 }  // namespace

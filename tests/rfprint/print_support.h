@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <initializer_list>
 #include <sstream>
@@ -273,6 +274,38 @@ class LimitedSink : public std::streambuf {
 
  private:
   size_t limit_;
+  std::string taken_;
+};
+
+// A printer stream with a buffer, as a file has: the bytes are handed on when the buffer is full and when
+// the stream is flushed, `limit` of them in all; handing on more takes what fits and fails.
+class BufferedSink : public std::streambuf {
+ public:
+  BufferedSink(size_t limit, size_t buffer) : limit_(limit), buffer_(buffer) { reset(); }
+  const std::string& taken() const { return taken_; }
+
+ protected:
+  int_type overflow(int_type c) override {
+    if (!hand_on()) return traits_type::eof();
+    if (traits_type::eq_int_type(c, traits_type::eof())) return traits_type::not_eof(c);
+    *pptr() = traits_type::to_char_type(c);
+    pbump(1);
+    return c;
+  }
+  int sync() override { return hand_on() ? 0 : -1; }
+
+ private:
+  void reset() { setp(buffer_.data(), buffer_.data() + buffer_.size()); }
+  bool hand_on() {
+    const auto pending = static_cast<size_t>(pptr() - pbase());
+    const size_t room = limit_ - std::min(limit_, taken_.size());
+    taken_.append(pbase(), std::min(pending, room));
+    reset();
+    return pending <= room;
+  }
+
+  size_t limit_;
+  std::vector<char> buffer_;
   std::string taken_;
 };
 
