@@ -97,12 +97,10 @@ void list_acq_status(const char* kind, bool state) {
   bool byte_entries = state && g.version >= 3;
   next_name("status_table");
   entries_in_threes("status", n, [byte_entries](int j) {
-    if (byte_entries) {
-      bits_contents(kHere, get_byte(), 8);
-    } else {
-      bits_contents(kHere, get_word(), 16);
-    }
+    unsigned code = byte_entries ? get_byte() : get_word();
+    bits_contents(kHere, code, byte_entries ? 8 : 16);
     put_at(kEntryEnds[j], "%s", "");
+    return code;
   });
 
   std::vector<unsigned char> prefix;

@@ -30,11 +30,6 @@ constexpr const char* kHelp =
     "  --help       shows this help\n"
     "  --version    shows the program's name line and the package version\n";
 
-// Thrown by fatal and caught by run: the one way a run ends early.
-struct Exit {
-  int status;
-};
-
 // The -p option's letters and the sections they select.
 struct SectionLetter {
   char letter;
@@ -120,6 +115,13 @@ bool enter_section(Section section, uint32_t offset, const char* title, void (*w
   return true;
 }
 
+void list_sections() {
+  list_file_header();
+  list_measurement(Measurement::kNew);
+  list_measurement(Measurement::kRef);
+  list_settings();
+}
+
 int run(const std::vector<std::string>& args, std::istream& in, std::ostream& out, std::ostream& err) {
   g = State{};
   g.program_name = args.empty() ? "mfprint" : args[0];
@@ -166,10 +168,7 @@ int run(const std::vector<std::string>& args, std::istream& in, std::ostream& ou
     put_at(46, "--> Interpretation");
     put_at(0, "\n");
 
-    list_file_header();
-    list_measurement(Measurement::kNew);
-    list_measurement(Measurement::kRef);
-    list_settings();
+    list_sections();
 
     // A listing that did not reach its output (full disk, closed pipe) is a failure, not a success.
     in_file.close();

@@ -68,7 +68,8 @@ void append(const char* text, size_t n) {
 void end_line() {
   if (g.output_on) {
     *room_for(1) = '\n';
-    if (++g.text_length >= kSendLength) send_text();
+    // An output takes each line as it ends, before the fields of the next line are read.
+    if (++g.text_length >= kSendLength || g.output != nullptr) send_text();
   }
   g.column = 0;
 }
@@ -115,6 +116,7 @@ void push_components(std::string_view name) {
     size_t dot = name.find('.');
     ++g.depth;
     move_to(0);
+    if (g.output != nullptr && g.output_on) g.output->name_line(g.offset, g.depth, name.substr(0, dot));
     put_offset(g.offset);
     move_to(kNameColumn + 2 * g.depth);
     put_text(name.substr(0, dot));
@@ -141,6 +143,10 @@ bool flush_listing() {
   const size_t n = g.text_length;
   if (n == 0) return true;
   g.text_length = 0;
+  if (g.output != nullptr) {
+    g.output->text({g.text.data(), n});
+    return true;
+  }
   if (static_cast<size_t>(g.out->rdbuf()->sputn(g.text.data(), static_cast<std::streamsize>(n))) == n)
     return true;
   g.output_on = false;
@@ -212,6 +218,8 @@ unsigned get_byte() {
   int c = g.in->rdbuf()->sbumpc();
   if (c == std::char_traits<char>::eof()) fatal(false, "%s : Premature EOF", g.input_name.c_str());
   ++g.offset;
+  if (g.output != nullptr && g.output_on && !g.skipping)
+    g.output->field_byte(static_cast<unsigned>(c) & 0xFF);
   return static_cast<unsigned>(c) & 0xFF;
 }
 
@@ -238,12 +246,16 @@ std::string get_string() {
 }
 
 void skip_bytes(long n) {
+  g.skipping = true;
   for (long i = 0; i < n; ++i) get_byte();
+  g.skipping = false;
 }
 
 void skip_to(uint32_t offset) {
   if (offset < g.offset) fatal(false, "Unexpected I/O error");
+  g.skipping = true;
   while (g.offset != offset) get_byte();
+  g.skipping = false;
 }
 
 unsigned byte_field(const char* name) {

@@ -16,6 +16,7 @@
 #include <iosfwd>
 #include <span>
 #include <string>
+#include <string_view>
 
 namespace mfprint {
 
@@ -32,6 +33,24 @@ constexpr size_t kSendLength = kTextCapacity - 1024;
 // The sections the -p letters select.
 enum Section : unsigned { kHeader = 1, kNewMeas = 2, kRefMeas = 4, kSettings = 8 };
 
+// Where the listing goes when it is not written as text: an output that takes the listing's lines apart
+// (the fields of a JSON tree, or the samples and labels of a waveform). With an output set, the listing
+// writer hands it each line as soon as the line ends, and tells it what the lines are made of.
+class Output {
+ public:
+  virtual ~Output() = default;
+  // A new line of a field name begins: the offset it shows, the depth of the name and the name. The
+  // line's text, offset and name included, follows through text().
+  virtual void name_line(uint32_t offset, int depth, std::string_view name) = 0;
+  // Text of the listing: whole lines, each ending in a newline, or at the end of the run the last line
+  // without one.
+  virtual void text(std::string_view text) = 0;
+  // A byte read for the field of the current line (bytes that are skipped are no field's).
+  virtual void field_byte(unsigned byte) = 0;
+  // The value of an entry of a table listed three to a line (samples, status codes).
+  virtual void entry(uint32_t value) = 0;
+};
+
 // The one program-wide state of a run: streams, names, the section selection, the listing writer's
 // column and depth, the current offset, and what the file header left (version and section offsets).
 struct State {
@@ -41,6 +60,7 @@ struct State {
   std::istream* in = nullptr;
   std::ostream* out = nullptr;
   std::ostream* err = nullptr;
+  Output* output = nullptr;  // when set, the listing goes there instead of to `out`
   unsigned selection = 0;
   bool output_on = true;
 
@@ -48,7 +68,8 @@ struct State {
   int depth = -1;
   std::array<char, kTextCapacity> text;  // the listing not yet written out: its first text_length characters
   size_t text_length = 0;
-  uint32_t offset = 0;  // input bytes read so far; wraps modulo 2^32
+  uint32_t offset = 0;    // input bytes read so far; wraps modulo 2^32
+  bool skipping = false;  // bytes read now belong to no field
 
   int version = 0;  // file version 0 to 4, set by the file header
   uint32_t offset_new_meas = 0;
@@ -57,6 +78,11 @@ struct State {
 };
 
 extern State g;
+
+// Thrown by fatal: the one way a run ends early.
+struct Exit {
+  int status;
+};
 
 // Ends the run: the message and a newline to the standard error stream, with the usage line and one more
 // newline when `usage` is set; the program then ends with exit status 1.
@@ -107,7 +133,7 @@ void hex_dump(std::span<const unsigned char> bytes);
 void bits_contents(int column, uint32_t value, int n);
 // n entries, three to a line from the contents column, the lines named "<name>_%d" with the number of
 // their first entry, the first line one level below the current name; entry(j) reads and shows one
-// entry, the jth (0 to 2) of its line. Nothing for an n of 0 or less.
+// entry, the jth (0 to 2) of its line, and returns its value. Nothing for an n of 0 or less.
 template <class Entry>
 void entries_in_threes(const char* name, int n, Entry entry) {
   std::string line_name = std::string(name) + "_";
@@ -122,7 +148,10 @@ void entries_in_threes(const char* name, int n, Entry entry) {
       next_name("%s", line_name.c_str());
     }
     put_at(kContentsColumn, "%s", "");
-    for (int j = 0; j < 3 && i <= n; ++j, ++i) entry(j);
+    for (int j = 0; j < 3 && i <= n; ++j, ++i) {
+      uint32_t value = entry(j);
+      if (g.output != nullptr && g.output_on) g.output->entry(value);
+    }
   }
   if (n > 0) set_depth(-1);
 }

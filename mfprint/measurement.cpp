@@ -26,8 +26,10 @@ void list_measurement_header() {
 // sample 16 binary digits and a blank.
 void list_samples(int n) {
   entries_in_threes("sample", n, [](int) {
-    bits_contents(kHere, get_word(), 16);
+    unsigned sample = get_word();
+    bits_contents(kHere, sample, 16);
     put_char(' ');
+    return sample;
   });
 }
 

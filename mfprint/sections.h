@@ -15,6 +15,9 @@ namespace mfprint {
 // marker on the title line, and false is returned.
 bool enter_section(Section section, uint32_t offset, const char* title, void (*write_empty)());
 
+// The four sections in file order, as far as the selection lists them: the walk over the whole file.
+void list_sections();
+
 // File header: always read and checked; sets the file version and the section offsets.
 void list_file_header();
 // The instrument model of a configuration byte, "Unknown model" for codes of no model.

@@ -198,8 +198,7 @@ namespace {
 //     dont_care            6 words    the same
 void list_labels(int count) {
   for (int k = 1; k <= count; ++k) {
-    next_name("list_label_");
-    put_at(kHere, "%d", k);
+    next_name("list_label_%d", k);
     unsigned format = byte_field_in("format");
     put_interp("%s", name_of(kFormatNames, format));
     unsigned type = byte_field("type");
@@ -261,8 +260,7 @@ namespace {
 //   max_graph   long   versions 3-4, "%ld"
 void wave_labels(int count) {
   for (int k = 1; k <= count; ++k) {
-    next_name("wave_label_");
-    put_at(kHere, "%d", k);
+    next_name("wave_label_%d", k);
     unsigned flags = byte_field_in("flags");
     flags_interp(flags, kWaveLabelFlags);
     unsigned reference = byte_field("Reference");

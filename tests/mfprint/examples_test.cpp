@@ -1,7 +1,8 @@
 // The example measurement files in examples/, the generator that makes them, and their golden listings.
 //
 // There is one example of each file version 0 to 4, each with both measurements and a whole settings
-// section, written field by field with the test builder of measurement files. The files are checked in;
+// section, written field by field with the test builder of measurement files, and a capture of version 4
+// whose timing samples make a readable waveform (mfconv's example). The files are checked in;
 // this test keeps them equal to what the generator builds. After a change to the generator, write them
 // again with
 //   KV_WRITE_EXAMPLES=1 build-ex/bin/mfprint_tests --gtest_filter='ExampleFiles.*'
@@ -40,6 +41,7 @@ struct Model {
   uint32_t ref_date;
   bool timing_in_ref;     // whether the timing analyzer ran for the reference measurement
   unsigned stamp_prefix;  // bytes shared by the stamps of the timing status, versions 0-2
+  bool capture = false;   // the timing pod holds a recognisable capture (see capture_samples)
 };
 
 constexpr unsigned kNoChannel = 96;
@@ -152,12 +154,30 @@ class Example {
     return {0x0000, 0x0001, 0x0003, 0x0007, 0x000f, 0x001f};
   }
 
+  // A capture on the timing analyzer's pod, 64 samples on its channels 0 to 6: a clock (low for two
+  // samples, high for two), a 4-bit counter that steps at each clock cycle, a chip select that is low for
+  // the cycles 4 to 11, and in those cycles the byte 0xA5 on a serial data line, most significant bit
+  // first.
+  static std::vector<unsigned> capture_samples() {
+    std::vector<unsigned> samples;
+    for (unsigned i = 0; i < 64; ++i) {
+      unsigned cycle = i / 4;
+      bool selected = cycle >= 4 && cycle < 12;
+      unsigned clock = i % 4 >= 2 ? 1 : 0;
+      unsigned data = selected ? (0xA5u >> (11 - cycle)) & 1 : 0;
+      samples.push_back(clock | (cycle % 16) << 1 | (selected ? 0u : 1u) << 5 | data << 6);
+    }
+    return samples;
+  }
+
   void pods(unsigned meas, bool timing_ran) {
     for (int k = 1; k <= 6; ++k) {
       if (k > m_.pods) {
         pod({.connection = 2});
       } else if (k <= state_pods()) {
         pod({.connection = 0, .state_channels = 0xffff, .state = state_samples(k, meas)});
+      } else if (timing_ran && m_.capture) {
+        pod({.connection = 1, .timing_channels = 0x007f, .timing = capture_samples()});
       } else if (timing_ran) {
         pod({.connection = 1,
              .timing_channels = 0xffff,
@@ -244,8 +264,8 @@ class Example {
             .start = 0,
             .last = 15000,
             .end = 17500,
-            .trigger_smpnr = 1,
-            .meas_samples = 6,
+            .trigger_smpnr = m_.capture ? 17u : 1u,  // the capture triggers on the chip select
+            .meas_samples = m_.capture ? 64u : 6u,
             .prefix = m_.stamp_prefix},
            false);
     status({}, true);
@@ -577,7 +597,12 @@ class Example {
   // board, which has no pods left for it.
   void timing_analyzer() {
     std::vector<Label> labels;
-    if (!z80()) {
+    if (m_.capture) {
+      labels = {{"CLK", 0x0004, 1, {48}, 0},
+                {"COUNT", 0x0004, 4, {52, 51, 50, 49}, 3},
+                {"/CS", 0x0004, 1, {53}, 0},
+                {"SDATA", 0x0004, 1, {54}, 0}};
+    } else if (!z80()) {
       labels = {{"IPL", 0x000e, 3, {48, 49, 50}, 2, {{"NMI", 0xc8, 1, 0, 0, 0, 7}}},
                 {"BR/BG", 0x000c, 2, {52, 51}, 0},
                 m_.pods == 6 ? Label{"CONTROL", 0x0004, 48, {0xffff, 0xffff, 0xffff, 0, 0, 0}, 0}
@@ -780,6 +805,8 @@ const ExampleFile kExamples[] = {
     {"kv6045-v2.mf", {2, Board::k68000, 0x29, 0x29, 4, 0x37584c60, 0x396f7b5a, 0x396f72b6, false, 3}},
     {"kv6045-v3.mf", {3, Board::k68000, 0x2d, 0x2d, 6, 0x3c8981b8, 0x3e49e6f8, 0x3e478630, false, 0}},
     {"kv6045.mf", {4, Board::k68000, 0x2d, 0x2d, 6, 0x40b02fd0, 0x5f6e3c68, 0x5a4979fe, true, 0}},
+    {"kv6045-capture.mf",
+     {4, Board::k68000, 0x29, 0x29, 4, 0x40b02fd0, 0x5f7a1e40, 0x5f7a0b80, false, 0, true}},
 };
 
 std::string build(const ExampleFile& e) {

@@ -1,0 +1,120 @@
+// The collector of samples and labels: picks out of the fields of the walk what a waveform needs. The
+// fields are found by their place in the listing (the path of names), so the file's layout is known only
+// to the record code that lists it.
+//
+//   NEW MEASUREMENT or REF MEASUREMENT                     the chosen measurement
+//     header / date_time                                   its date, as the listing shows it
+//     pod%d_acq_block / connection                         2: not assigned
+//     pod%d_acq_block / #_<kind>_entries                   the count of samples
+//     pod%d_acq_block / <kind>_data / sample_%d            the samples, as entries
+//     anal%d_acq_block / acq_mode                          the acquisition mode's text
+//     anal%d_acq_block / <status>_acq_status / trigger_smpnr, #_meas_samples
+//   SETTINGS / analyzer_%d / label_%d                      a label
+//     name                                                 its bytes, without the NUL
+//     chan_assign                                          channel bytes, or
+//     chan_assign / pod_%d                                 a pod's mask: bit b of pod k is channel 16k + b
+#include <cstring>
+
+#include "mfconv/conversion.h"
+
+namespace mfconv {
+
+namespace {
+
+constexpr unsigned kPodNotAssigned = 2;
+constexpr const char* kStatusKinds[] = {"timing", "state"};
+
+// The number after a prefix ("pod3_acq_block" after "pod"), or -1.
+int number_after(std::string_view name, std::string_view prefix) {
+  if (!name.starts_with(prefix) || name.size() == prefix.size()) return -1;
+  int n = 0;
+  for (size_t i = prefix.size(); i < name.size() && name[i] >= '0' && name[i] <= '9'; ++i) {
+    n = n * 10 + (name[i] - '0');
+    if (n > 1000000) return -1;
+  }
+  return n;
+}
+
+int word_of(const std::string& bytes) {
+  if (bytes.size() < 2) return 0;
+  return mfprint::as_int16(static_cast<unsigned char>(bytes[0]) << 8 | static_cast<unsigned char>(bytes[1]));
+}
+
+}  // namespace
+
+Collector::Collector(bool reference, int kind)
+    : title_(reference ? "REF MEASUREMENT" : "NEW MEASUREMENT"), kind_(kind) {}
+
+void Collector::field(const Field& f) {
+  if (f.depth < 0) return;
+  path_.resize(static_cast<size_t>(f.depth));
+  path_.push_back(f.name);
+  if (f.depth == 0) {
+    section_ = f.name == title_ ? 1 : f.name == "SETTINGS" ? 2 : 0;
+    return;
+  }
+  if (section_ == 1) {
+    if (f.depth == 1) {
+      int pod = number_after(f.name, "pod");
+      int analyzer = number_after(f.name, "anal");
+      pod_ = pod >= 1 && pod <= 6 ? pod - 1 : -1;
+      analyzer_ = analyzer >= 1 && analyzer <= 2 ? analyzer - 1 : -1;
+      in_samples_ = false;
+      return;
+    }
+    if (pod_ >= 0) {
+      PodCapture& pod = capture.pods[static_cast<size_t>(pod_)];
+      if (f.depth == 2) {
+        in_samples_ = f.name == std::string(kKindNames[kind_]) + "_data";
+        if (f.name == "connection" && !f.bytes.empty()) {
+          pod.assigned = static_cast<unsigned char>(f.bytes[0]) != kPodNotAssigned;
+        } else if (f.name == std::string("#_") + kKindNames[kind_] + "_entries") {
+          pod.count = word_of(f.bytes);
+        }
+      } else if (f.depth == 3 && in_samples_) {
+        for (uint32_t v : f.values) pod.samples.push_back(static_cast<uint16_t>(v));
+      }
+    } else if (analyzer_ >= 0) {
+      AnalyzerCapture& analyzer = capture.analyzers[static_cast<size_t>(analyzer_)];
+      if (f.depth == 2 && f.name == "acq_mode") analyzer.mode = f.text;
+      if (f.depth == 3) {
+        for (size_t k = 0; k < 2; ++k) {
+          if (path_[2] != std::string(kStatusKinds[k]) + "_acq_status") continue;
+          if (f.name == "trigger_smpnr") {
+            analyzer.status[k].trigger_smpnr = word_of(f.bytes);
+          } else if (f.name == "#_meas_samples") {
+            analyzer.status[k].meas_samples = word_of(f.bytes);
+            analyzer.status[k].present = true;
+          }
+        }
+      }
+    } else if (f.depth == 2 && path_[1] == "header" && f.name == "date_time") {
+      capture.date = f.text;
+    }
+    return;
+  }
+  if (section_ != 2 || f.depth < 2) return;
+  int analyzer = path_[1] == "analyzer_1" ? 1 : path_[1] == "analyzer_2" ? 2 : 0;
+  if (analyzer == 0) return;
+  if (f.depth == 2) {
+    int number = number_after(f.name, "label_");
+    if (number > 0)
+      capture.labels.push_back({.analyzer = analyzer, .number = number, .name = {}, .channels = {}});
+    return;
+  }
+  if (number_after(path_[2], "label_") <= 0 || capture.labels.empty()) return;
+  LabelCapture& label = capture.labels.back();
+  if (f.depth == 3 && f.name == "name") {
+    label.name = f.bytes.substr(0, f.bytes.find('\0'));
+  } else if (f.depth == 3 && f.name == "chan_assign") {
+    for (char c : f.bytes) label.channels.push_back(mfprint::as_int8(static_cast<unsigned char>(c)));
+  } else if (f.depth == 4 && path_[3] == "chan_assign") {
+    int k = number_after(f.name, "pod_");
+    unsigned mask = static_cast<unsigned>(word_of(f.bytes)) & 0xFFFF;
+    for (int b = 15; b >= 0 && k >= 0 && k <= 5; --b) {
+      if (mask & (1u << b)) label.channels.push_back(16 * k + b);
+    }
+  }
+}
+
+}  // namespace mfconv

@@ -1,0 +1,164 @@
+// The parts of mfconv: its options, the fields that mfprint's walk over the file lists, and the outputs
+// made of them (the JSON tree, the collector of samples and labels, the VCD written from the collection).
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "mfprint/listing.h"
+
+namespace mfconv {
+
+// ---- Options (options.cpp) ----
+
+enum class Format { kVcd, kJson };
+
+// The sample kinds of a pod block, in the order of the file.
+constexpr const char* kKindNames[] = {"timing", "state", "glitch"};
+
+struct Options {
+  Format format = Format::kVcd;
+  bool reference = false;  // -mr: the reference measurement, else the new one
+  int kind = 0;            // index into kKindNames
+  bool labels = false;     // -l
+  uint64_t period = 1;     // -t: the sample period in `unit`s
+  std::string unit;        // "ns", "us", "ms" or "s"; empty without -t
+  std::vector<std::string> files;
+};
+
+// Thrown for a bad command line: the message (with the argument) and whether the usage line follows.
+struct CommandLineError {
+  std::string message;
+  bool usage;
+};
+
+// Options first, then at most two file names; throws CommandLineError.
+Options parse_command_line(const std::vector<std::string>& args);
+
+// ---- Fields of the listing (fields.cpp) ----
+
+// One line of the listing that carries a name, with everything that belongs to it up to the next such
+// line.
+struct Field {
+  std::string name;
+  uint32_t offset = 0;
+  int depth = 0;
+  std::string bytes;  // the bytes the field read
+  std::string text;   // the interpretation, its lines joined with '\n'
+  bool has_text = false;
+  std::vector<uint32_t> values;  // the entries of a line of a three-to-a-line table
+};
+
+// Takes the listing writer's lines apart into fields, and hands each field on when it is complete.
+class FieldReader : public mfprint::Output {
+ public:
+  void name_line(uint32_t offset, int depth, std::string_view name) override;
+  void text(std::string_view text) override;
+  void field_byte(unsigned byte) override;
+  void entry(uint32_t value) override;
+  // After the walk: hands on the last field.
+  void finish();
+
+ protected:
+  virtual void field(const Field& f) = 0;
+
+ private:
+  void take_line();
+
+  Field current_;
+  bool open_ = false;
+  std::string line_;
+};
+
+// The interpretation that one listing line shows: what stands after the "--> " marker; on a line that
+// only continues an interpretation, what stands from column 50 on; the empty marker of a section title at
+// column 46. Trailing blanks are dropped. Returns false when the line shows no interpretation.
+bool interpretation_of(std::string_view line, std::string& text);
+
+// ---- JSON (json.cpp) ----
+
+// The JSON tree of the whole file, node by node as the listing's named lines.
+class JsonOutput : public FieldReader {
+ public:
+  explicit JsonOutput(const std::string& input_name);
+  // After finish(): the whole document, ending in a newline.
+  std::string document(int version);
+
+ protected:
+  void field(const Field& f) override;
+
+ private:
+  std::string input_name_;
+  std::string doc_;                         // the nodes
+  std::vector<std::pair<int, bool>> open_;  // the depth of each open node and whether it has fields
+  bool any_ = false;
+};
+
+// A text as a JSON string: quoted, escaped, each byte 0x80-0xFF as its Latin-1 character.
+void append_json_string(std::string& out, std::string_view text);
+
+// ---- Collector of samples and labels (collector.cpp) ----
+
+struct PodCapture {
+  bool assigned = false;
+  int count = 0;                  // the "#_%s_entries" of the chosen kind
+  std::vector<uint16_t> samples;  // the samples of the chosen kind
+};
+
+struct StatusCapture {
+  bool present = false;  // trigger_smpnr and #_meas_samples were listed
+  int trigger_smpnr = 0;
+  int meas_samples = 0;
+};
+
+struct AnalyzerCapture {
+  std::string mode;                     // the acq_mode's text
+  std::array<StatusCapture, 2> status;  // "timing", "state"
+};
+
+struct LabelCapture {
+  int analyzer = 0;  // 1 or 2
+  int number = 0;    // from 1
+  std::string name;
+  std::vector<int> channels;  // as stored: channel numbers, or the set bits of the pod masks
+};
+
+struct Capture {
+  std::string date;
+  std::array<PodCapture, 6> pods;
+  std::array<AnalyzerCapture, 2> analyzers;
+  std::vector<LabelCapture> labels;
+};
+
+// Collects, from the fields of the walk, the chosen measurement's samples of the chosen kind, its date
+// and acquisition modes, and the labels of both analyzers.
+class Collector : public FieldReader {
+ public:
+  Collector(bool reference, int kind);
+  Capture capture;
+
+ protected:
+  void field(const Field& f) override;
+
+ private:
+  const char* title_;
+  int kind_;
+  std::vector<std::string> path_;
+  int section_ = 0;  // 1 in the chosen measurement, 2 in the settings
+  int pod_ = -1;     // the pod block, 0 to 5
+  int analyzer_ = -1;
+  bool in_samples_ = false;
+};
+
+// ---- VCD (vcd.cpp) ----
+
+// The waveform of the capture: one wire per channel of the pods that hold samples, with -l the labels as
+// vectors. `version_line` is the program's banner line.
+std::string write_vcd(const Capture& capture, const Options& options, std::string_view version_line);
+// Whether the capture holds any sample.
+bool has_samples(const Capture& capture);
+
+}  // namespace mfconv

@@ -1,0 +1,159 @@
+// The program frame: banner, command line, the input, the walk over the file with mfprint's record code
+// (its lines going to the JSON tree or to the collector of samples and labels), and the output. The
+// document is made whole before the output is created: after any error nothing is written and no output
+// file is left behind.
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <istream>
+#include <new>
+#include <ostream>
+#include <system_error>
+
+#include "mfconv/conversion.h"
+#include "mfconv/mfconv.h"
+#include "mfprint/sections.h"
+
+namespace mfconv {
+
+namespace {
+
+constexpr const char* kBanner = "KV6040/KV6045 - Measurement File Conversion Utility, Version 1.0";
+constexpr const char* kNotice = "Linux edition, free to copy and use.\n";
+constexpr const char* kUsage =
+    "Usage : %s [-fv|-fj] [-mn|-mr] [-kt|-ks|-kg] [-l] [-t<n><unit>] [ifname [ofname]]\n";
+
+std::ostream* err_stream = nullptr;
+std::string program_name;
+
+void write_err(const std::string& text) {
+  err_stream->write(text.data(), static_cast<std::streamsize>(text.size()));
+}
+
+std::string usage_line() {
+  std::string line = kUsage;
+  line.replace(line.find("%s"), 2, program_name);
+  return line;
+}
+
+// Ends the run with the message (and the usage line); nothing has been written to the output.
+[[noreturn]] void fail(const std::string& message, bool usage = false) {
+  if (!message.empty()) write_err(message + "\n");
+  if (usage) write_err(usage_line() + (message.empty() ? "" : "\n"));
+  throw mfprint::Exit{1};
+}
+
+bool is_directory(const std::string& name) {
+  std::error_code ec;
+  return std::filesystem::is_directory(name, ec);
+}
+
+bool same_file(const std::string& a, const std::string& b) {
+  std::error_code ec;
+  return std::filesystem::equivalent(a, b, ec);
+}
+
+// The walk over the file: mfprint's section listings, their lines going to `output`.
+void walk(std::istream& in, const std::string& input_name, unsigned selection, mfprint::Output& output) {
+  using mfprint::g;
+  g = mfprint::State{};
+  g.program_name = program_name;
+  g.input_name = input_name;
+  g.in = &in;
+  g.err = err_stream;
+  g.output = &output;
+  g.selection = selection;
+  mfprint::list_sections();
+  mfprint::flush_listing();  // the last line, when it has no newline
+}
+
+// The document of the run, made whole.
+std::string convert(const Options& options, std::istream& in, const std::string& input_name) {
+  using namespace mfprint;
+  if (options.format == Format::kJson) {
+    JsonOutput json(input_name);
+    walk(in, input_name, kHeader | kNewMeas | kRefMeas | kSettings, json);
+    json.finish();
+    return json.document(g.version);
+  }
+  // The waveform reads the header, the chosen measurement and, for the labels, the settings.
+  Collector collector(options.reference, options.kind);
+  unsigned selection = kHeader | (options.reference ? kRefMeas : kNewMeas);
+  if (options.labels) selection |= kSettings;
+  walk(in, input_name, selection, collector);
+  collector.finish();
+  if (!has_samples(collector.capture)) {
+    fail(input_name + " : No " + kKindNames[options.kind] + " samples in the " +
+         (options.reference ? "reference" : "new") + " measurement");
+  }
+  return write_vcd(collector.capture, options, kBanner);
+}
+
+}  // namespace
+
+int run(const std::vector<std::string>& args, std::istream& in, std::ostream& out, std::ostream& err) {
+  err_stream = &err;
+  program_name = args.empty() ? "mfconv" : args[0];
+  int status = 0;
+  std::string input_name = "<stdin>";
+  try {
+    write_err(std::string(kBanner) + "\n");
+    write_err(kNotice);
+    Options options;
+    try {
+      options = parse_command_line(args);
+    } catch (const CommandLineError& e) {
+      fail(e.message, e.usage);
+    }
+
+    std::ifstream in_file;
+    std::istream* input = &in;
+    if (!options.files.empty()) {
+      input_name = options.files[0];
+      if (!is_directory(input_name)) in_file.open(input_name, std::ios::in | std::ios::binary);
+      if (!in_file.is_open()) fail(input_name + " : Cannot open");
+      input = &in_file;
+    }
+    const std::string output_name = options.files.size() >= 2 ? options.files[1] : "<stdout>";
+    // Writing over the input would destroy the measurement file.
+    if (options.files.size() >= 2 && same_file(options.files[0], options.files[1])) {
+      fail(output_name + " : Cannot create");
+    }
+
+    std::string document = convert(options, *input, input_name);
+    in_file.close();
+
+    if (options.files.size() >= 2) {
+      std::ofstream out_file(output_name, std::ios::out | std::ios::binary | std::ios::trunc);
+      if (!out_file.is_open()) fail(output_name + " : Cannot create");
+      out_file.write(document.data(), static_cast<std::streamsize>(document.size()));
+      out_file.close();
+      if (!out_file) {
+        // A cut document would pass for a whole one: it does not stay.
+        std::error_code ec;
+        std::filesystem::remove(output_name, ec);
+        fail(output_name + " : Write error");
+      }
+    } else {
+      out.write(document.data(), static_cast<std::streamsize>(document.size()));
+      out.flush();
+      if (!out) fail(output_name + " : Write error");
+    }
+  } catch (const mfprint::Exit& e) {
+    status = e.status;
+  } catch (const std::bad_alloc&) {
+    write_err("Not enough memory\n");
+    status = 1;
+  } catch (const std::exception&) {
+    // Whatever else fails underway comes from reading the input.
+    write_err(input_name + " : Read error\n");
+    status = 1;
+  }
+  mfprint::g.in = nullptr;  // the streams end with this call
+  mfprint::g.output = nullptr;
+  mfprint::g.err = nullptr;
+  err.flush();
+  return status;
+}
+
+}  // namespace mfconv

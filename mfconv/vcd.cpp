@@ -1,0 +1,192 @@
+// The VCD of a capture: one 1-bit wire per channel of every pod that holds samples of the chosen kind, in a
+// scope per pod; with -l the labels of each analyzer as vector wires in a scope per analyzer. Sample i
+// (from 0 here) stands at i x period; the dump ends one period after the last sample.
+//
+//   $date June 15, 1992 12:34:56 $end
+//   $version KV6040/KV6045 - Measurement File Conversion Utility, Version 1.0 $end
+//   $comment ... $end                  the sample period (when not given), each analyzer's acquisition
+//   $timescale 1 ns $end
+//   $scope module pod1 $end $var wire 1 ! ch0 $end ... $upscope $end
+//   $enddefinitions $end
+//   #0 0! 1" ...                       every wire's first value, then its changes
+//
+// Every comment stands in the header: readers of VCD take no comment among the value changes.
+#include <algorithm>
+#include <charconv>
+
+#include "mfconv/conversion.h"
+
+namespace mfconv {
+
+namespace {
+
+constexpr int kChannels = 96;
+
+void append_number(std::string& out, uint64_t value) {
+  char digits[24];
+  auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+  out.append(digits, end);
+}
+
+// Identifier codes: the printable characters '!' to '~', one or more of them.
+std::string identifier(size_t index) {
+  std::string id;
+  do {
+    id += static_cast<char>('!' + index % 94);
+    index /= 94;
+  } while (index != 0);
+  return id;
+}
+
+// A label's name as a VCD identifier: every character outside A-Z, a-z, 0-9 and '_' becomes '_'.
+std::string wire_name(const LabelCapture& label) {
+  std::string name = label.name;
+  for (char& c : name) {
+    bool ok = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
+    if (!ok) c = '_';
+  }
+  if (name.empty()) name = "label_" + std::to_string(label.number);
+  return name;
+}
+
+struct Vector {
+  std::string id;
+  std::vector<int> channels;  // the highest channel first, the most significant bit
+};
+
+}  // namespace
+
+bool has_samples(const Capture& capture) {
+  for (const PodCapture& pod : capture.pods) {
+    if (pod.assigned && pod.count > 0 && !pod.samples.empty()) return true;
+  }
+  return false;
+}
+
+std::string write_vcd(const Capture& capture, const Options& options, std::string_view version_line) {
+  std::string out;
+  out += "$date\n\t" + capture.date + "\n$end\n";
+  out += "$version\n\t";
+  out += version_line;
+  out += "\n$end\n";
+  if (options.unit.empty()) {
+    out += "$comment\n\tThe times count samples: the file does not record the sample period.\n$end\n";
+  }
+  for (size_t a = 0; a < capture.analyzers.size(); ++a) {
+    const AnalyzerCapture& analyzer = capture.analyzers[a];
+    out += "$comment\n\tanalyzer_" + std::to_string(a + 1) + ": acq_mode " + analyzer.mode;
+    for (size_t k = 0; k < analyzer.status.size(); ++k) {
+      const StatusCapture& status = analyzer.status[k];
+      if (!status.present) continue;
+      out += std::string("; ") + kKindNames[k] + "_acq_status: trigger_smpnr " +
+             std::to_string(status.trigger_smpnr) + ", #_meas_samples " + std::to_string(status.meas_samples);
+    }
+    out += "\n$end\n";
+  }
+  out += "$timescale 1 " + (options.unit.empty() ? std::string("ns") : options.unit) + " $end\n";
+
+  // The wires of the channels, pod by pod.
+  std::vector<std::string> channel_id(kChannels);
+  std::vector<const PodCapture*> pods;  // the pods with wires
+  std::vector<int> pod_numbers;
+  size_t ids = 0;
+  size_t samples = 0;
+  for (size_t p = 0; p < capture.pods.size(); ++p) {
+    const PodCapture& pod = capture.pods[p];
+    if (!pod.assigned || pod.count <= 0 || pod.samples.empty()) continue;
+    pods.push_back(&pod);
+    pod_numbers.push_back(static_cast<int>(p));
+    samples = std::max(samples, pod.samples.size());
+    out += "$scope module pod" + std::to_string(p + 1) + " $end\n";
+    for (int bit = 0; bit < 16; ++bit) {
+      int channel = 16 * static_cast<int>(p) + bit;
+      channel_id[static_cast<size_t>(channel)] = identifier(ids++);
+      out += "$var wire 1 " + channel_id[static_cast<size_t>(channel)] + " ch" + std::to_string(channel) +
+             " $end\n";
+    }
+    out += "$upscope $end\n";
+  }
+
+  // The labels, analyzer by analyzer: each channel with a wire once, the highest first.
+  std::vector<Vector> vectors;
+  if (options.labels) {
+    for (int a = 1; a <= 2; ++a) {
+      bool scope = false;
+      for (const LabelCapture& label : capture.labels) {
+        if (label.analyzer != a) continue;
+        Vector v;
+        for (int channel : label.channels) {
+          if (channel >= 0 && channel < kChannels && !channel_id[static_cast<size_t>(channel)].empty()) {
+            v.channels.push_back(channel);
+          }
+        }
+        std::sort(v.channels.begin(), v.channels.end(), std::greater<>());
+        v.channels.erase(std::unique(v.channels.begin(), v.channels.end()), v.channels.end());
+        if (v.channels.empty()) continue;
+        if (!scope) out += "$scope module analyzer_" + std::to_string(a) + " $end\n";
+        scope = true;
+        v.id = identifier(ids++);
+        size_t width = v.channels.size();
+        out += "$var wire " + std::to_string(width) + " " + v.id + " " + wire_name(label);
+        if (width > 1) out += " [" + std::to_string(width - 1) + ":0]";
+        out += " $end\n";
+        vectors.push_back(std::move(v));
+      }
+      if (scope) out += "$upscope $end\n";
+    }
+  }
+  out += "$enddefinitions $end\n";
+
+  // The value of a channel at sample i: a pod past its last sample keeps its last value.
+  auto word_at = [&](size_t p, size_t i) -> unsigned {
+    const std::vector<uint16_t>& s = pods[p]->samples;
+    return s[std::min(i, s.size() - 1)];
+  };
+  std::vector<int> pod_index(capture.pods.size(), -1);
+  for (size_t p = 0; p < pods.size(); ++p)
+    pod_index[static_cast<size_t>(pod_numbers[p])] = static_cast<int>(p);
+  auto bit_at = [&](int channel, size_t i) -> bool {
+    int p = pod_index[static_cast<size_t>(channel / 16)];
+    return (word_at(static_cast<size_t>(p), i) >> (channel % 16)) & 1;
+  };
+  std::vector<std::string> vector_value(vectors.size());
+  std::string value;
+  for (size_t i = 0; i < samples; ++i) {
+    size_t mark = out.size();
+    out += '#';
+    append_number(out, i * options.period);
+    out += '\n';
+    bool any = false;
+    for (size_t p = 0; p < pods.size(); ++p) {
+      unsigned now = word_at(p, i);
+      unsigned changed = i == 0 ? 0xFFFF : now ^ word_at(p, i - 1);
+      for (int bit = 0; bit < 16; ++bit) {
+        if ((changed & (1u << bit)) == 0) continue;
+        out += (now >> bit) & 1 ? '1' : '0';
+        out += channel_id[static_cast<size_t>(16 * pod_numbers[p] + bit)];
+        out += '\n';
+        any = true;
+      }
+    }
+    for (size_t k = 0; k < vectors.size(); ++k) {
+      const Vector& v = vectors[k];
+      value.clear();
+      for (int channel : v.channels) value += bit_at(channel, i) ? '1' : '0';
+      if (i != 0 && value == vector_value[k]) continue;
+      vector_value[k] = value;
+      if (value.size() > 1) out += 'b';
+      out += value;
+      if (value.size() > 1) out += ' ';
+      out += v.id;
+      out += '\n';
+      any = true;
+    }
+    if (!any) out.resize(mark);
+  }
+  out += '#';
+  append_number(out, samples * options.period);
+  out += '\n';
+  return out;
+}
+
+}  // namespace mfconv
