@@ -1,0 +1,190 @@
+// The frame: the command line, and every error ending the run with its message, exit status 1 and no
+// output at all (nothing on the standard output, no output file), whatever the input.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tests/mfconv/mfconv_support.h"
+#include "tests/support/hardening.h"
+
+namespace {
+
+constexpr const char* kUsage =
+    "Usage : mfconv [-fv|-fj] [-mn|-mr] [-kt|-ks|-kg] [-l] [-t<n><unit>] [ifname [ofname]]\n";
+
+TEST(CommandLine, BadArgumentsGetTheirMessageAndTheUsageLine) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string message;
+  };
+  const std::vector<Case> kCases = {
+      {{"-x"}, "-x : Unknown option\n"},
+      {{"-"}, "- : Unknown option\n"},
+      {{"-F"}, "-F : Unknown option\n"},
+      {{"-fx"}, "-fx : Invalid option\n"},
+      {{"-f"}, "-f : Invalid option\n"},
+      {{"-fvj"}, "-fvj : Invalid option\n"},
+      {{"-mx"}, "-mx : Invalid option\n"},
+      {{"-kq"}, "-kq : Invalid option\n"},
+      {{"-lv"}, "-lv : Invalid option\n"},
+      {{"-fj", "-l", "-kz"}, "-kz : Invalid option\n"},
+      {{"-t"}, "-t : Invalid period\n"},
+      {{"-t10"}, "-t10 : Invalid period\n"},
+      {{"-tns"}, "-tns : Invalid period\n"},
+      {{"-t0ns"}, "-t0ns : Invalid period\n"},
+      {{"-t10ps"}, "-t10ps : Invalid period\n"},
+      {{"-t10nsx"}, "-t10nsx : Invalid period\n"},
+      {{"-t-5ns"}, "-t-5ns : Invalid period\n"},
+      {{"-t99999999999999999999ns"}, "-t99999999999999999999ns : Invalid period\n"},
+  };
+  for (const Case& c : kCases) {
+    kvtest::RunResult r = mfconvtest::convert(mfconvtest::example("kv6045.mf"), c.args);
+    EXPECT_EQ(r.status, 1) << c.message;
+    EXPECT_EQ(kvtest::messages(r.err), c.message + kUsage + "\n");
+    EXPECT_EQ(r.out, "");
+  }
+  // A third file name: the usage line alone, and nothing is opened.
+  kvtest::RunResult r = mfconvtest::convert("", {"a", "b", "c"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(kvtest::messages(r.err), kUsage);
+  EXPECT_TRUE(r.err.starts_with("KV6040/KV6045 - Measurement File Conversion Utility, Version 1.0\n"));
+}
+
+// Options come first: the first argument without '-' and all after it are file names.
+TEST(CommandLine, OptionsBeforeFileNames) {
+  std::string out = kvtest::temp_path("options.json");
+  kvtest::RunResult r = mfconvtest::convert("", {"-fv", "-fj", "examples/kv6045.mf", out});
+  EXPECT_EQ(r.status, 0) << kvtest::messages(r.err);
+  EXPECT_TRUE(kvtest::read_file(out).starts_with("{\"input\": \"examples/kv6045.mf\", \"version\": 4"));
+  std::remove(out.c_str());
+  kvtest::RunResult last_wins = mfconvtest::convert(mfconvtest::example("kv6045.mf"), {"-fj", "-fv", "-kt"});
+  EXPECT_TRUE(last_wins.out.starts_with("$date"));
+}
+
+struct Damage {
+  const char* what;
+  std::string bytes;
+  std::string message;
+};
+
+std::vector<Damage> damaged_files() {
+  std::string file = mfconvtest::example("kv6045.mf");
+  std::string bad_id = file;
+  bad_id[0] = 0x70;
+  std::string bad_version = file;
+  bad_version[5] = 5;
+  std::string behind = file;
+  // The settings inside the reference measurement (at 0x107).
+  behind[kvtest::kOffsetSettingsAt + 2] = 0x01;
+  behind[kvtest::kOffsetSettingsAt + 3] = 0x08;
+  return {
+      {"cut", file.substr(0, file.size() - 1), "<stdin> : Premature EOF\n"},
+      {"identification", bad_id, "<stdin> : Bad file identification\n"},
+      {"version", bad_version, "<stdin> : Bad version number\n"},
+      {"behind", behind, "Unexpected I/O error\n"},
+  };
+}
+
+TEST(Errors, ADamagedFileGetsMfprintsMessageAndNoOutput) {
+  const std::vector<std::vector<std::string>> kArgs = {{"-fj"}, {"-fv", "-mr", "-l"}};
+  for (const Damage& d : damaged_files()) {
+    for (const auto& args : kArgs) {
+      SCOPED_TRACE(testing::Message() << d.what << " " << args[0]);
+      kvtest::RunResult r = mfconvtest::convert(d.bytes, args);
+      EXPECT_EQ(r.status, 1);
+      EXPECT_EQ(kvtest::messages(r.err), d.message);
+      EXPECT_EQ(r.out, "");
+    }
+  }
+}
+
+// Every cut of a file ends in mfprint's message for the same sections, with nothing written.
+TEST(Errors, EveryCutOfTheCaptureEndsWithoutOutput) {
+  std::string file = mfconvtest::example("kv6045-capture.mf");
+  struct Mode {
+    std::vector<std::string> args;
+    const char* selection;  // what mfprint lists for the same sections
+  };
+  const Mode kModes[] = {{{"-fj"}, "-p"}, {{"-l"}, "-phns"}, {{"-mr", "-ks"}, "-phr"}};
+  for (const Mode& mode : kModes) {
+    for (size_t cut : kvtest::field_cut_offsets(file.size())) {
+      std::string bytes = file.substr(0, cut);
+      kvtest::RunResult listing = kvtest::list(bytes, {mode.selection});
+      if (listing.status == 0) continue;  // the cut lies past the sections read
+      kvtest::RunResult r = mfconvtest::convert(bytes, mode.args);
+      ASSERT_EQ(r.status, 1) << "cut " << cut;
+      ASSERT_EQ(kvtest::messages(r.err), kvtest::messages(listing.err)) << "cut " << cut;
+      ASSERT_EQ(r.out, "") << "cut " << cut;
+    }
+  }
+}
+
+TEST(Errors, NoSamplesOfTheKindIsAnError) {
+  kvtest::MeasurementBuilder empty;
+  empty.header({.version = 4});
+  struct Case {
+    std::string bytes;
+    std::vector<std::string> args;
+    const char* message;
+  };
+  const Case kCases[] = {
+      {empty.bytes(), {}, "<stdin> : No timing samples in the new measurement\n"},
+      {empty.bytes(), {"-mr", "-ks"}, "<stdin> : No state samples in the reference measurement\n"},
+      {mfconvtest::example("kv6045-capture.mf"),
+       {"-kg"},
+       "<stdin> : No glitch samples in the new measurement\n"},
+      {mfconvtest::example("kv6045-capture.mf"),
+       {"-mr"},
+       "<stdin> : No timing samples in the reference measurement\n"},
+  };
+  for (const Case& c : kCases) {
+    kvtest::RunResult r = mfconvtest::convert(c.bytes, c.args);
+    EXPECT_EQ(r.status, 1) << c.message;
+    EXPECT_EQ(kvtest::messages(r.err), c.message);
+    EXPECT_EQ(r.out, "");
+  }
+  // The JSON of the same file is whole: its sections are listed as empty.
+  kvtest::RunResult json = mfconvtest::convert(empty.bytes(), {"-fj"});
+  EXPECT_EQ(json.status, 0);
+  EXPECT_NE(
+      json.out.find("\"name\": \"NEW MEASUREMENT\", \"offset\": 28, \"bytes\": \"\", \"text\": \"Empty\""),
+      std::string::npos);
+}
+
+// The files: an output file appears only with a whole document; one that was there before a failure stays
+// as it was; a failed write leaves nothing.
+TEST(Errors, NoOutputFileIsLeftBehind) {
+  std::string in = kvtest::temp_path("damaged.mf");
+  std::string out = kvtest::temp_path("damaged.vcd");
+  std::string file = mfconvtest::example("kv6045-capture.mf");
+  kvtest::write_file(in, file.substr(0, 300));
+  for (const char* format : {"-fv", "-fj"}) {
+    kvtest::RunResult r = mfconvtest::convert("", {format, in, out});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(kvtest::messages(r.err), in + " : Premature EOF\n");
+    EXPECT_FALSE(std::filesystem::exists(out));
+  }
+  kvtest::write_file(out, "before");
+  EXPECT_EQ(mfconvtest::convert("", {in, out}).status, 1);
+  EXPECT_EQ(kvtest::read_file(out), "before");
+  std::remove(out.c_str());
+
+  kvtest::write_file(in, file);
+  kvtest::RunResult full = mfconvtest::convert("", {in, "/dev/full"});
+  EXPECT_EQ(full.status, 1);
+  EXPECT_EQ(kvtest::messages(full.err), "/dev/full : Write error\n");
+  kvtest::RunResult same = mfconvtest::convert("", {in, in});
+  EXPECT_EQ(kvtest::messages(same.err), in + " : Cannot create\n");
+  EXPECT_EQ(kvtest::read_file(in), file);
+  kvtest::RunResult missing = mfconvtest::convert("", {in + ".none"});
+  EXPECT_EQ(kvtest::messages(missing.err), in + ".none : Cannot open\n");
+  kvtest::RunResult folder = mfconvtest::convert("", {"examples"});
+  EXPECT_EQ(kvtest::messages(folder.err), "examples : Cannot open\n");
+  kvtest::RunResult no_dir = mfconvtest::convert("", {in, "/nonexistent/out.vcd"});
+  EXPECT_EQ(kvtest::messages(no_dir.err), "/nonexistent/out.vcd : Cannot create\n");
+  std::remove(in.c_str());
+}
+
+}  // namespace

@@ -1,0 +1,256 @@
+// The JSON tree (-fj): for every example and for random files of every version, the document parses and
+// agrees node for node with mfprint's listing of the same file (names, offsets, depths, texts, and the
+// entries of the sample and status lines), and each node's bytes are the file's bytes at its offset.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <string>
+#include <vector>
+
+#include "mfconv/conversion.h"
+#include "tests/mfconv/mfconv_support.h"
+#include "tests/support/hardening.h"
+#include "tests/support/random_measurement.h"
+
+namespace {
+
+using mfconvtest::Json;
+
+// A listing line that carries a name, with the lines after it up to the next one.
+struct ListedField {
+  uint32_t offset = 0;
+  int depth = 0;
+  std::string first_line;
+  std::string text;
+  bool has_text = false;
+  std::vector<uint32_t> entries;  // the binary digits of a sample or status line, as numbers
+};
+
+std::vector<ListedField> listed_fields(const std::string& listing) {
+  std::vector<ListedField> fields;
+  size_t start = 0;
+  while (start < listing.size()) {
+    size_t end = listing.find('\n', start);
+    if (end == std::string::npos) end = listing.size();
+    std::string line = listing.substr(start, end - start);
+    start = end + 1;
+    if (!line.empty() && line[0] != ' ') {
+      ListedField f;
+      f.offset = static_cast<uint32_t>(std::stoul(line.substr(0, line.find(' ')), nullptr, 16));
+      size_t name_at = line.find_first_not_of(' ', line.find(' '));
+      // A field of an empty name shows nothing before its contents: its depth is not in the line.
+      f.depth = name_at >= 28 ? -1 : (static_cast<int>(name_at) - 7) / 2;
+      f.first_line = line;
+      fields.push_back(f);
+    }
+    if (fields.empty()) continue;
+    std::string text;
+    if (mfconv::interpretation_of(line, text)) {
+      ListedField& f = fields.back();
+      if (f.has_text) f.text += '\n';
+      f.text += text;
+      f.has_text = true;
+    }
+  }
+  // The entries of the sample and status lines: groups of binary digits from the contents column.
+  for (ListedField& f : fields) {
+    if (f.depth < 0) continue;
+    size_t name_at = 7 + 2 * static_cast<size_t>(f.depth);
+    std::string name = f.first_line.substr(name_at, f.first_line.find(' ', name_at) - name_at);
+    if (!name.starts_with("sample_") && !name.starts_with("status_")) continue;
+    for (size_t at = 28; at < f.first_line.size();) {
+      size_t digits_end = f.first_line.find(' ', at);
+      if (digits_end == std::string::npos) digits_end = f.first_line.size();
+      if (digits_end > at)
+        f.entries.push_back(
+            static_cast<uint32_t>(std::stoul(f.first_line.substr(at, digits_end - at), nullptr, 2)));
+      at = f.first_line.find_first_not_of(' ', digits_end);
+      if (at == std::string::npos) break;
+    }
+  }
+  return fields;
+}
+
+struct Node {
+  const Json* json;
+  int depth;
+};
+
+void preorder(const Json& list, int depth, std::vector<Node>& nodes) {
+  for (const Json& node : list.items) {
+    nodes.push_back({&node, depth});
+    if (const Json* fields = node.get("fields")) preorder(*fields, depth + 1, nodes);
+  }
+}
+
+std::string hex(const std::string& bytes) {
+  static const char kDigits[] = "0123456789abcdef";
+  std::string out;
+  for (char c : bytes) {
+    unsigned char b = static_cast<unsigned char>(c);
+    out += kDigits[b >> 4];
+    out += kDigits[b & 15];
+  }
+  return out;
+}
+
+// The document of the file agrees with the listing, field for field.
+void expect_agreement(const std::string& file, const std::string& input_name = "<stdin>") {
+  kvtest::RunResult listing = kvtest::list(file, {"-p"});
+  ASSERT_EQ(listing.status, 0) << kvtest::messages(listing.err);
+  kvtest::RunResult r = mfconvtest::convert(file, {"-fj"});
+  ASSERT_EQ(r.status, 0) << kvtest::messages(r.err);
+  EXPECT_EQ(kvtest::messages(r.err), "");
+  Json doc;
+  ASSERT_TRUE(mfconvtest::JsonReader(r.out).read(doc)) << "not JSON";
+  ASSERT_EQ(doc.type, Json::kObject);
+  ASSERT_NE(doc.get("input"), nullptr);
+  EXPECT_EQ(doc.get("input")->string, input_name);
+  ASSERT_NE(doc.get("version"), nullptr);
+  EXPECT_EQ(doc.get("version")->number, static_cast<unsigned char>(file[5]));
+  ASSERT_NE(doc.get("fields"), nullptr);
+
+  std::vector<Node> nodes;
+  preorder(*doc.get("fields"), 0, nodes);
+  std::vector<ListedField> fields = listed_fields(kvtest::body(listing.out));
+  ASSERT_EQ(nodes.size(), fields.size());
+  uint32_t covered = 0;  // the nodes' bytes follow each other through the file
+  for (size_t i = 0; i < nodes.size(); ++i) {
+    const Json& node = *nodes[i].json;
+    const ListedField& f = fields[i];
+    SCOPED_TRACE(testing::Message() << "line " << i << ": " << f.first_line);
+    const Json* name = node.get("name");
+    const Json* offset = node.get("offset");
+    const Json* bytes = node.get("bytes");
+    const Json* text = node.get("text");
+    ASSERT_TRUE(name && offset && bytes && text);
+    if (f.depth >= 0) {
+      EXPECT_EQ(nodes[i].depth, f.depth);
+    } else {
+      EXPECT_EQ(name->string, "");
+    }
+    EXPECT_EQ(offset->number, f.offset);
+    std::string start = kvtest::line_start({f.offset, nodes[i].depth, name->string});
+    EXPECT_TRUE(f.first_line.starts_with(start) && (f.first_line.size() == start.size() ||
+                                                    f.first_line[start.size()] == ' ' || start.size() >= 28));
+    EXPECT_EQ(text->type == Json::kString, f.has_text);
+    if (f.has_text) {
+      EXPECT_EQ(text->string, f.text);
+    }
+    // Bytes: the file's own, at the node's offset, read after those of the nodes before.
+    size_t length = bytes->string.size() / 2;
+    ASSERT_LE(f.offset + length, file.size());
+    EXPECT_EQ(bytes->string, hex(file.substr(f.offset, length)));
+    EXPECT_GE(f.offset, covered);
+    covered = f.offset + static_cast<uint32_t>(length);
+    const Json* values = node.get("values");
+    std::vector<uint32_t> numbers;
+    if (values != nullptr) {
+      for (const Json& v : values->items) numbers.push_back(static_cast<uint32_t>(v.number));
+    }
+    EXPECT_EQ(numbers, f.entries);
+  }
+}
+
+TEST(Json, AgreesWithTheListingOfEveryExample) {
+  for (const std::string& name : mfconvtest::example_names()) {
+    SCOPED_TRACE(name);
+    expect_agreement(mfconvtest::example(name));
+  }
+}
+
+TEST(Json, AgreesWithTheListingOfRandomFiles) {
+  for (int version = 0; version <= 4; ++version) {
+    for (uint32_t k = 0; k < 8; ++k) {
+      uint32_t seed = 7000 + 100 * static_cast<uint32_t>(version) + k;
+      SCOPED_TRACE(testing::Message() << "version " << version << ", seed " << seed);
+      expect_agreement(kvtest::random_measurement(seed, version).bytes);
+    }
+  }
+}
+
+// The document of every example, written by the built program, passes python's JSON tool; so do the
+// documents of random files, whose strings hold every byte value.
+TEST(Json, ParsesWithPythonsJsonTool) {
+  const std::string bin = kvtest::bin_dir();
+  for (const std::string& name : mfconvtest::example_names()) {
+    std::string out = kvtest::temp_path(name + ".json");
+    ASSERT_EQ(mfconvtest::shell(bin + "/mfconv -fj examples/" + name + " " + out), 0) << name;
+    std::string pretty;
+    EXPECT_EQ(mfconvtest::shell("python3 -m json.tool " + out, &pretty), 0) << name;
+    EXPECT_NE(pretty.find("\"name\": \"NEW MEASUREMENT\""), std::string::npos) << name;
+    std::remove(out.c_str());
+  }
+  std::vector<std::string> paths;
+  std::string list;
+  for (int version = 0; version <= 4; ++version) {
+    std::string path = kvtest::temp_path("random-" + std::to_string(version) + ".json");
+    kvtest::RunResult r = mfconvtest::convert(
+        kvtest::random_measurement(static_cast<uint32_t>(9000 + version), version).bytes, {"-fj"});
+    ASSERT_EQ(r.status, 0);
+    kvtest::write_file(path, r.out);
+    paths.push_back(path);
+    list += " " + path;
+  }
+  EXPECT_EQ(
+      mfconvtest::shell(
+          "python3 -c 'import json, sys\nfor f in sys.argv[1:]: json.load(open(f, encoding=\"utf-8\"))'" +
+          list),
+      0);
+  for (const std::string& p : paths) std::remove(p.c_str());
+}
+
+// File bytes are 8-bit: in the JSON each byte from 0x80 up is its Latin-1 character, control characters
+// are escaped, and the input's name (UTF-8 here) stays as it is.
+TEST(Json, StringsAreUtf8OfTheirLatin1Bytes) {
+  std::string out;
+  mfconv::append_json_string(out, std::string("A\xe9\"\\\n\x01\x7f\xff", 8));
+  EXPECT_EQ(out, "\"A\xc3\xa9\\\"\\\\\\n\\u0001\x7f\xc3\xbf\"");
+
+  std::string path = kvtest::temp_path("caf\xc3\xa9.mf");
+  kvtest::write_file(path, mfconvtest::example("kv6045.mf"));
+  kvtest::RunResult r = mfconvtest::convert("", {"-fj", path});
+  std::remove(path.c_str());
+  ASSERT_EQ(r.status, 0);
+  EXPECT_NE(r.out.find("\"input\": \"" + path + "\""), std::string::npos);
+}
+
+// What one listing line shows as its interpretation.
+TEST(Json, InterpretationOfALine) {
+  struct Case {
+    const char* line;
+    bool has;
+    const char* text;
+  };
+  const Case kCases[] = {
+      // after the marker, trailing blanks dropped
+      {"000004   version_number   00 04             --> 4", true, "4"},
+      {"000010     trigger_words  00                --> W1 W3   ", true, "W1 W3"},
+      // contents reaching column 46 push the marker one blank past them
+      {"000010     stamp_1        81 02 03 04 05 06 07 --> +1 ms", true, "+1 ms"},
+      // a continuation line of a wrapped list: from column 50
+      {"                                                  4,3,2,1,0", true, "4,3,2,1,0"},
+      {"                                                  !ANAL_SEQ_CHECK", true, "!ANAL_SEQ_CHECK"},
+      // the channel numbers of a label: each line with its own marker
+      {"                                              --> 5, 6", true, "5, 6"},
+      // the empty sections: a word at column 46 of the title, or the marker at the contents column
+      {"00001c NEW MEASUREMENT                        Empty", true, "Empty"},
+      {"00001c SETTINGS             --> Empty", true, "Empty"},
+      // lines without an interpretation
+      {"000028       sample_1       0001001000110100 1010101111001101 0000000000000001 ", false, ""},
+      {"000123       status_1       00010010         00000001         11111111", false, ""},
+      {"000050     stamp_prefix     01 02 03 04 05 06 07 08 ", false, ""},
+      {"                            00", false, ""},
+      {"000000 FILE_HEADER", false, ""},
+      {"", false, ""},
+  };
+  for (const Case& c : kCases) {
+    std::string text;
+    EXPECT_EQ(mfconv::interpretation_of(c.line, text), c.has) << c.line;
+    if (c.has) {
+      EXPECT_EQ(text, c.text) << c.line;
+    }
+  }
+}
+
+}  // namespace
