@@ -124,14 +124,17 @@ int run(const std::vector<std::string>& args, std::istream& in, std::ostream& ou
     in_file.close();
 
     if (options.files.size() >= 2) {
+      std::error_code ec;
+      const bool existed = std::filesystem::exists(output_name, ec);
       std::ofstream out_file(output_name, std::ios::out | std::ios::binary | std::ios::trunc);
       if (!out_file.is_open()) fail(output_name + " : Cannot create");
       out_file.write(document.data(), static_cast<std::streamsize>(document.size()));
       out_file.close();
       if (!out_file) {
-        // A cut document would pass for a whole one: it does not stay.
-        std::error_code ec;
-        std::filesystem::remove(output_name, ec);
+        // A cut document would pass for a whole one: a file that this run created does not stay (a
+        // device or a file that was there before is left alone).
+        if (!existed && std::filesystem::is_regular_file(output_name, ec))
+          std::filesystem::remove(output_name, ec);
         fail(output_name + " : Write error");
       }
     } else {

@@ -175,6 +175,7 @@ TEST(Errors, NoOutputFileIsLeftBehind) {
   kvtest::RunResult full = mfconvtest::convert("", {in, "/dev/full"});
   EXPECT_EQ(full.status, 1);
   EXPECT_EQ(kvtest::messages(full.err), "/dev/full : Write error\n");
+  EXPECT_TRUE(std::filesystem::is_character_file("/dev/full"));  // a device stays
   kvtest::RunResult same = mfconvtest::convert("", {in, in});
   EXPECT_EQ(kvtest::messages(same.err), in + " : Cannot create\n");
   EXPECT_EQ(kvtest::read_file(in), file);
