@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <ios>
 #include <istream>
 #include <new>
 #include <ostream>
@@ -13,6 +14,7 @@
 #include "mfconv/conversion.h"
 #include "mfconv/mfconv.h"
 #include "mfprint/sections.h"
+#include "package_version.h"
 
 namespace mfconv {
 
@@ -22,6 +24,17 @@ constexpr const char* kBanner = "KV6040/KV6045 - Measurement File Conversion Uti
 constexpr const char* kNotice = "Linux edition, free to copy and use.\n";
 constexpr const char* kUsage =
     "Usage : %s [-fv|-fj] [-mn|-mr] [-kt|-ks|-kg] [-l] [-t<n><unit>] [ifname [ofname]]\n";
+// --help: the usage line, then this.
+constexpr const char* kHelp =
+    "  -fv -fj      the output: a VCD waveform (default) or the JSON tree of the whole file\n"
+    "  -mn -mr      the waveform of the new (default) or the reference measurement\n"
+    "  -kt -ks -kg  its timing (default), state or glitch samples\n"
+    "  -l           the labels of the settings too, as vectors of their channels\n"
+    "  -t<n><unit>  the sample period, <unit> ns, us, ms or s (default: the times count samples)\n"
+    "  ifname       the measurement file (default: standard input)\n"
+    "  ofname       the VCD or JSON (default: standard output)\n"
+    "  --help       shows this help\n"
+    "  --version    shows the program's name line and the package version\n";
 
 std::ostream* err_stream = nullptr;
 std::string program_name;
@@ -96,6 +109,13 @@ int run(const std::vector<std::string>& args, std::istream& in, std::ostream& ou
   program_name = args.empty() ? "mfconv" : args[0];
   int status = 0;
   std::string input_name = "<stdin>";
+  // --help and --version answer on the standard output, each only as the one argument.
+  if (args.size() == 2 && (args[1] == "--help" || args[1] == "--version")) {
+    out << (args[1] == "--help" ? usage_line() + kHelp
+                                : std::string(kBanner) + "\n" KV_PACKAGE_NAME " " KV_PACKAGE_VERSION "\n");
+    out.flush();
+    return out ? 0 : 1;
+  }
   try {
     write_err(std::string(kBanner) + "\n");
     write_err(kNotice);
@@ -144,12 +164,13 @@ int run(const std::vector<std::string>& args, std::istream& in, std::ostream& ou
     }
   } catch (const mfprint::Exit& e) {
     status = e.status;
+  } catch (const std::ios_base::failure&) {
+    // The input's file buffer throws when a read fails (a bad sector, a directory on standard input): an
+    // input error like the premature end.
+    write_err(input_name + " : Read error\n");
+    status = 1;
   } catch (const std::bad_alloc&) {
     write_err("Not enough memory\n");
-    status = 1;
-  } catch (const std::exception&) {
-    // Whatever else fails underway comes from reading the input.
-    write_err(input_name + " : Read error\n");
     status = 1;
   }
   mfprint::g.in = nullptr;  // the streams end with this call

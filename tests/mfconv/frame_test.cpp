@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "package_version.h"
 #include "tests/mfconv/mfconv_support.h"
 #include "tests/support/hardening.h"
 
@@ -50,6 +51,24 @@ TEST(CommandLine, BadArgumentsGetTheirMessageAndTheUsageLine) {
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(kvtest::messages(r.err), kUsage);
   EXPECT_TRUE(r.err.starts_with("KV6040/KV6045 - Measurement File Conversion Utility, Version 1.0\n"));
+}
+
+// --help and --version answer on the standard output alone, only as the one argument.
+TEST(CommandLine, HelpAndVersion) {
+  kvtest::RunResult help = mfconvtest::convert("", {"--help"});
+  EXPECT_EQ(help.status, 0);
+  EXPECT_EQ(help.err, "");
+  EXPECT_TRUE(help.out.starts_with(std::string(kUsage) + "  -fv -fj ")) << help.out;
+  for (const char* option :
+       {"\n  -mn -mr ", "\n  -kt -ks -kg ", "\n  -l ", "\n  -t<n><unit> ", "\n  --version "}) {
+    EXPECT_NE(help.out.find(option), std::string::npos) << option;
+  }
+  kvtest::RunResult version = mfconvtest::convert("", {"--version"});
+  EXPECT_EQ(version.status, 0);
+  EXPECT_EQ(version.out, "KV6040/KV6045 - Measurement File Conversion Utility, Version 1.0\n" KV_PACKAGE_NAME
+                         " " KV_PACKAGE_VERSION "\n");
+  kvtest::RunResult other = mfconvtest::convert("", {"-fj", "--help"});
+  EXPECT_EQ(kvtest::messages(other.err), std::string("--help : Unknown option\n") + kUsage + "\n");
 }
 
 // Options come first: the first argument without '-' and all after it are file names.
