@@ -2,6 +2,7 @@
 // quarter turn while loading, and rfprint's, which writes its own message on failure.
 #include "raster/raster.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <ios>
 #include <istream>
@@ -72,7 +73,13 @@ Load read_rows(std::istream& in, Image& image) {
 // Reads the file's H rows of W pixels and stores them turned a quarter turn clockwise: file pixel (x, y)
 // becomes image pixel (H - 1 - y, x). The file rows are held until the last one has arrived, so that the
 // turned image (whose every row takes a pixel of every file row) is allocated only for a file that is all
-// there; then each file row, in file order, fills its image column and is released.
+// there.
+//
+// Byte j of an image row holds image columns j x p to j x p + p - 1 (p pixels per byte), taken from file
+// rows H - 1 - j x p downward: so one byte of each of those p file rows, at file byte i, gives a block of
+// p x p pixels, byte j of image rows i x p to i x p + p - 1. The turn goes by such blocks, in bands of
+// kBand image bytes (kBand x p file rows, in file order): a band writes kBand bytes of every image row and
+// is released before the next.
 Load read_rows_turned(std::istream& in, long file_width, long file_stride, Image& image) {
   const long file_height = image.width;
   std::vector<std::vector<uint8_t>> file_rows;
@@ -84,23 +91,52 @@ Load read_rows_turned(std::istream& in, long file_width, long file_stride, Image
                     std::vector<uint8_t>(static_cast<size_t>(image.stride)));
 
   const int depth = image.depth;
-  const long per_byte = 8 / depth;
+  const long p = 8 / depth;
   const unsigned mask = (1u << depth) - 1;
-  for (long y = 0; y < file_height; ++y) {
-    // Column c of every image row: its byte and the shift of its pixel within that byte. The rows start
-    // zeroed, so ORing each pixel in leaves every pixel bit defined and the bits after the last pixel zero.
-    const long c = file_height - 1 - y;
-    const size_t byte = static_cast<size_t>(c / per_byte);
-    const int shift = static_cast<int>(8 - (c % per_byte + 1) * depth);
-    const uint8_t* src = file_rows[static_cast<size_t>(y)].data();
-    long k = 0;  // the k-th pixel of the file row goes to image row k; padding pixels are dropped
-    for (long i = 0; i < file_stride && k < file_width; ++i) {
-      const unsigned b = src[i];
-      for (int s = 8 - depth; s >= 0 && k < file_width; s -= depth, ++k) {
-        image.rows[static_cast<size_t>(k)][byte] |= static_cast<uint8_t>(((b >> s) & mask) << shift);
+  // spread[q][b]: the p pixels of file byte b, pixel r in byte r of the result, placed as image column
+  // q of its image byte (most significant first).
+  std::vector<uint64_t> spread(static_cast<size_t>(8 * 256), 0);
+  for (long q = 0; q < p; ++q) {
+    for (unsigned b = 0; b < 256; ++b) {
+      uint64_t v = 0;
+      for (long r = 0; r < p; ++r) {
+        const uint64_t pixel = b >> (8 - depth * (r + 1)) & mask;
+        v |= pixel << (8 - depth * (q + 1)) << (8 * r);
+      }
+      spread[static_cast<size_t>(q * 256 + b)] = v;
+    }
+  }
+
+  std::vector<uint8_t*> to(static_cast<size_t>(image.height));
+  for (size_t k = 0; k < to.size(); ++k) to[k] = image.rows[k].data();
+  const std::vector<uint8_t> no_row(static_cast<size_t>(file_stride), 0);  // the columns past the image
+  const long used_bytes = (file_height + p - 1) / p;                       // image bytes that hold pixels
+  const long file_bytes = (file_width + p - 1) / p;                        // file bytes that hold pixels
+  constexpr long kBand = 64;
+  std::vector<const uint8_t*> from(static_cast<size_t>(kBand * p));
+  for (long top = used_bytes - 1; top >= 0; top -= kBand) {
+    const long bottom = std::max(top - kBand + 1, 0L);
+    // from[(j - bottom) x p + q]: the file row of image column j x p + q.
+    for (long j = bottom; j <= top; ++j) {
+      for (long q = 0; q < p; ++q) {
+        const long c = j * p + q;
+        from[static_cast<size_t>((j - bottom) * p + q)] =
+            c < file_height ? file_rows[static_cast<size_t>(file_height - 1 - c)].data() : no_row.data();
       }
     }
-    std::vector<uint8_t>().swap(file_rows[static_cast<size_t>(y)]);
+    for (long i = 0; i < file_bytes; ++i) {
+      const long rows_here = std::min(p, file_width - i * p);
+      uint8_t* const* out = &to[static_cast<size_t>(i * p)];
+      for (long j = top; j >= bottom; --j) {
+        const uint8_t* const* src = &from[static_cast<size_t>((j - bottom) * p)];
+        uint64_t block = 0;
+        for (long q = 0; q < p; ++q) block |= spread[static_cast<size_t>(q * 256 + src[q][i])];
+        for (long r = 0; r < rows_here; ++r) out[r][j] = static_cast<uint8_t>(block >> (8 * r));
+      }
+    }
+    for (long c = bottom * p; c < (top + 1) * p && c < file_height; ++c) {
+      std::vector<uint8_t>().swap(file_rows[static_cast<size_t>(file_height - 1 - c)]);
+    }
   }
   return Load::kOk;
 }

@@ -27,8 +27,9 @@ namespace {
 constexpr long kMaxSide = 65535;  // the 16-bit screen and image size fields
 
 // GIF's variable-length LZW over the rows of output values, one byte each. A string is known by its code;
-// the string of code p followed by pixel v has its code at table[p x 2^root + v], 0 meaning not yet entered
-// (0 never names a new string). Codes stay below 2^(13 - root), so the index stays below 8192.
+// the string of code p followed by pixel v has its code (times 2^root) at table[p x 2^root + v], 0 meaning
+// not yet entered (0 never names a new string). Codes stay below 2^(13 - root), so the index and the
+// entries stay below 8192.
 //
 // The codes are packed least significant bit first into a run of bytes, which leaves in sub-blocks of a
 // count byte and 255 data bytes; the last sub-block holds what is left (an empty one is not written, so no
@@ -50,23 +51,26 @@ class LzwEncoder {
       prefix_ = pixels[0];
       i = 1;
     }
-    // The state in locals, so that the loop keeps it in registers.
+    // The state in locals, so that the loop keeps it in registers. The table holds each code shifted
+    // left by root, so that following a string takes one OR and one load per pixel.
     uint16_t* const table = table_.data();
     const int root = root_;
     const int widest = 13 - root;
-    unsigned prefix = static_cast<unsigned>(prefix_);
+    unsigned at = static_cast<unsigned>(prefix_) << root;  // the prefix's row of the table
     unsigned next = next_;
     int width = width_;
-    for (; i < n; ++i) {
-      const unsigned v = pixels[i];
-      const size_t index = size_t{prefix} << root | v;
-      const unsigned code = table[index];
-      if (code != 0) {  // the string goes on
-        prefix = code;
-        continue;
+    while (i < n) {
+      // The string goes on as long as the table knows it.
+      unsigned entry;
+      while ((entry = table[at | pixels[i]]) != 0) {
+        at = entry;
+        if (++i == n) break;
       }
-      put_code(prefix, width);
-      prefix = v;
+      if (i == n) break;
+      const unsigned v = pixels[i++];
+      const unsigned index = at | v;
+      put_code(at >> root, width);
+      at = v << root;
       if (next >= 1u << width) {  // the next code does not fit the width
         ++width;                  // so codes grow by a bit,
         if (width > widest) {     // up to 13 - root bits: then the table is full,
@@ -77,9 +81,9 @@ class LzwEncoder {
           continue;
         }
       }
-      table[index] = static_cast<uint16_t>(next++);  // the new string gets the next code
+      table[index] = static_cast<uint16_t>(next++ << root);  // the new string gets the next code
     }
-    prefix_ = static_cast<int>(prefix);
+    prefix_ = static_cast<int>(at >> root);
     next_ = next;
     width_ = width;
   }
