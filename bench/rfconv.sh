@@ -1,61 +1,117 @@
 #!/usr/bin/env bash
-# rfconv against netpbm and ImageMagick on the same conversion: the 720 x 350 depth-2 example enlarged
-# 4 x 4 (2880 x 1400 pixels, four colours) to GIF, PCX and Sun raster. The peers convert the same picture
-# from a PPM file made beforehand. Each conversion runs RUNS times; the table shows the time of one run and
-# how many times longer each peer takes than rfconv.
-# Usage: bench/rfconv.sh [bin-dir]    (RUNS=n to change the number of runs)
+# rfconv against netpbm on the same conversions. The peers read the same picture as a PGM file made
+# beforehand: the 720 x 350 depth-2 example; the example enlarged 4 x 4 (2880 x 1400), which rfconv reads
+# both as the example with -s4:4 and as a raster file of that size; and the example tiled to 8000 x 8000
+# and 16000 x 16000 (the raster files and PGM files are made here, not stored). Each row runs rfconv and its peer in turn, RUNS times each, and takes the median of the times
+# ours / peer's, pair by pair; the row shows the median times, that ratio and its goal. For pictures of
+# more than 20 million pixels (three pairs each, the peers taking seconds) it also shows rfconv's peak
+# memory (/usr/bin/time -f %M) beyond its peak in the same conversion of a 1-pixel file, per pixel of the
+# picture, against its goal: 0.25 bytes per pixel, 0.55 with -r. (On smaller pictures the memory of the
+# program itself, which varies by some hundred kilobytes from run to run, would hide it.)
+# Usage: bench/rfconv.sh [bin-dir]    (RUNS=n to change the number of runs; SIZES="2880x1400 ..." to
+# change the tiled pictures)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bin=${1:-build/bin}
-runs=${RUNS:-20}
-input=examples/timing-720x350-d2.ras
+runs=${RUNS:-15}
+sizes=${SIZES:-8000x8000 16000x16000}
+example=examples/timing-720x350-d2.ras
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-for tool in pamtogif ppmtopcx pnmtorast rasttopnm ppmtoppm convert; do
-  command -v "$tool" >/dev/null || { echo "bench: $tool is missing (Debian packages netpbm, imagemagick)" >&2; exit 1; }
+for tool in pamtogif ppmtopcx pnmtorast rasttopnm ppmtopgm pnmtile pamflip perl /usr/bin/time; do
+  command -v "$tool" >/dev/null || { echo "bench: $tool is missing (Debian packages netpbm, perl, time)" >&2; exit 1; }
+done
+rfconv=$bin/rfconv
+
+# The inputs: a raster file and the same picture as a PGM file, for each picture.
+to_pgm() { "$rfconv" -fs "$@" /dev/stdout 2>/dev/null | rasttopnm 2>/dev/null | ppmtopgm; }
+cp "$example" "$work/small.ras"
+to_pgm "$work/small.ras" >"$work/small.pgm"
+cp "$example" "$work/scaled.ras"
+to_pgm -s4:4 "$work/small.ras" >"$work/scaled.pgm"
+"$rfconv" -fc -s4:4 "$example" "$work/2880x1400.ras" 2>/dev/null
+cp "$work/scaled.pgm" "$work/2880x1400.pgm"
+for size in $sizes; do
+  w=${size%x*} h=${size#*x}
+  # The example's rows (720 pixels, whole bytes) repeated across and down, as pnmtile repeats the PGM.
+  perl -e '
+    my ($file, $w, $h) = @ARGV;
+    open my $f, "<:raw", $file or die; local $/; my $d = <$f>;
+    my ($magic, $sw, $sh, $depth) = unpack("N x2 n n n", $d);
+    my $sst = int(($sw * $depth + 15) / 16) * 2, $st = int(($w * $depth + 15) / 16) * 2;
+    my $used = $sw * $depth / 8;
+    binmode STDOUT;
+    print pack("N n n n n N", $magic, 0, $w, $h, $depth, $h * $st);
+    my @rows = map { substr(substr($d, 16 + $_ * $sst, $used) x (int($st / $used) + 1), 0, $st) } 0 .. $sh - 1;
+    print $rows[$_ % $sh] for 0 .. $h - 1;' "$example" "$w" "$h" >"$work/$size.ras"
+  pnmtile "$w" "$h" "$work/small.pgm" >"$work/$size.pgm"
+done
+perl -e 'print pack("N n n n n N C2", 0x610A5926, 0, 1, 1, 2, 2, 0, 0)' >"$work/one.ras"
+
+# Medians of n pairs of runs (after one unmeasured pair), A and B in turn: "A-seconds B-seconds A/B". A
+# command with a | runs through sh; the others are started directly. Output goes to /dev/null.
+pair() {  # n, A, B
+  perl -MTime::HiRes=time -e '
+    my ($runs, $a, $b) = @ARGV;
+    sub run1 {
+      my ($cmd) = @_;
+      my @argv = $cmd =~ /\|/ ? ("sh", "-c", $cmd) : split(" ", $cmd);
+      my $t = time;
+      my $pid = fork // die;
+      if ($pid == 0) { open STDOUT, ">", "/dev/null"; open STDERR, ">", "/dev/null"; exec @argv or exit 127 }
+      waitpid($pid, 0);
+      die "bench: $cmd failed\n" if $?;
+      return time - $t;
+    }
+    sub median { my @s = sort { $a <=> $b } @_; return $s[$#s / 2] }
+    run1($a), run1($b) if $runs > 3;  # warm-up
+    my (@ta, @tb, @r);
+    for (1 .. $runs) { my $x = run1($a); my $y = run1($b); push @ta, $x; push @tb, $y; push @r, $x / $y }
+    printf "%.6f %.6f %.4f\n", median(@ta), median(@tb), median(@r);' "$@"
+}
+
+# Peak resident kilobytes of one run.
+peak_kb() { /usr/bin/time -f %M "$@" 2>&1 >/dev/null | tail -1; }
+
+printf '%-12s %-10s %10s  %-28s %10s %7s %6s %10s\n' picture options "ours (ms)" peer "peer (ms)" ratio goal "bytes/px"
+failed=0
+row() {  # picture, rfconv options, goal, peer name, peer command (with IN for the PGM file)
+  local picture=$1 options=$2 goal=$3 name=$4 peer=${5//IN/$work/$1.pgm}
+  local result ours theirs ratio memory="" verdict="" n=$runs
+  # The largest pictures take the peers seconds a run: three pairs.
+  [[ $picture == *x* ]] && ((${picture%x*} * ${picture#*x} > 20000000)) && n=3
+  result=$(pair "$n" "$rfconv $options $work/$picture.ras /dev/null" "$peer")
+  read -r ours theirs ratio <<<"$result"
+  awk -v r="$ratio" -v g="$goal" 'BEGIN { exit !(r <= g) }' || { verdict=" over the goal"; failed=1; }
+  if [[ $n -eq 3 ]]; then
+    local kb base_kb pixels limit
+    kb=$(peak_kb "$rfconv" $options "$work/$picture.ras" /dev/null)
+    base_kb=$(peak_kb "$rfconv" $options "$work/one.ras" /dev/null)
+    pixels=$((${picture%x*} * ${picture#*x}))
+    limit=$([[ $options == *-r* ]] && echo 0.55 || echo 0.25)
+    memory=$(awk -v k="$kb" -v b="$base_kb" -v p="$pixels" 'BEGIN { printf "%.2f", (k - b) * 1024 / p }')
+    awk -v m="$memory" -v l="$limit" 'BEGIN { exit !(m <= l) }' || { verdict+=" memory over $limit"; failed=1; }
+  fi
+  printf '%-12s %-10s %10.2f  %-28s %10.2f %7.3f %6s %10s%s\n' "$picture" "$options" \
+    "$(awk -v t="$ours" 'BEGIN { print t * 1000 }')" "$name" "$(awk -v t="$theirs" 'BEGIN { print t * 1000 }')" \
+    "$ratio" "$goal" "$memory" "$verdict"
+}
+
+row small -fs 0.25 "pnmtorast -standard" "pnmtorast -standard IN"
+row small -fg 0.25 pamtogif "pamtogif IN"
+row small -fp 0.25 ppmtopcx "ppmtopcx IN"
+row scaled "-fs -s4:4" 0.05 "pnmtorast -standard" "pnmtorast -standard IN"
+row scaled "-fp -s4:4" 0.05 ppmtopcx "ppmtopcx IN"
+row scaled "-r -fs -s4:4" 0.05 "pamflip -cw | pnmtorast" "pamflip -cw IN | pnmtorast -standard"
+row scaled "-fg -s4:4" 0.12 pamtogif "pamtogif IN"
+for size in 2880x1400 $sizes; do
+  row "$size" -fs 0.05 "pnmtorast -standard" "pnmtorast -standard IN"
+  row "$size" -fp 0.05 ppmtopcx "ppmtopcx IN"
+  row "$size" "-r -fs" 0.05 "pamflip -cw | pnmtorast" "pamflip -cw IN | pnmtorast -standard"
+  row "$size" -fg 0.12 pamtogif "pamtogif IN"
 done
 
-# The peers' input: the same enlarged picture as a PPM file.
-"$bin/rfconv" -fs -s4:4 "$input" "$work/big.sun" 2>/dev/null
-rasttopnm "$work/big.sun" 2>/dev/null | ppmtoppm >"$work/big.ppm" 2>/dev/null
-
-# Seconds for one run of a command, from RUNS runs.
-time_of() {
-  local start end
-  start=$(date +%s.%N)
-  for ((i = 0; i < runs; i++)); do "$@" >/dev/null 2>&1; done
-  end=$(date +%s.%N)
-  echo "$start $end $runs" | awk '{ printf "%.5f", ($2 - $1) / $3 }'
-}
-
-printf '%-7s %12s  %-22s %12s %8s\n' format "rfconv (ms)" peer "peer (ms)" ratio
-worst=""
-row() {  # format, rfconv seconds, peer name, command...
-  local fmt=$1 ours=$2 name=$3
-  shift 3
-  # A peer that fails at once would look fast: it must write an image first.
-  "$@" >"$work/peer.out" 2>/dev/null && [ -s "$work/peer.out" ] || { echo "bench: $name failed" >&2; exit 1; }
-  local theirs
-  theirs=$(time_of "$@")
-  local ratio
-  ratio=$(echo "$theirs $ours" | awk '{ printf "%.1f", $1 / $2 }')
-  printf '%-7s %12.1f  %-22s %12.1f %7sx\n' "$fmt" "$(echo "$ours" | awk '{ print $1 * 1000 }')" "$name" \
-    "$(echo "$theirs" | awk '{ print $1 * 1000 }')" "$ratio"
-  echo "$fmt $ratio" >>"$work/ratios"
-}
-
-gif=$(time_of "$bin/rfconv" -fg -s4:4 "$input" "$work/out.gif")
-row GIF "$gif" pamtogif pamtogif "$work/big.ppm"
-row GIF "$gif" "convert (ImageMagick)" convert "$work/big.ppm" gif:-
-pcx=$(time_of "$bin/rfconv" -fp -s4:4 "$input" "$work/out.pcx")
-row PCX "$pcx" ppmtopcx ppmtopcx "$work/big.ppm"
-row PCX "$pcx" "convert (ImageMagick)" convert "$work/big.ppm" pcx:-
-sun=$(time_of "$bin/rfconv" -fs -s4:4 "$input" "$work/out.sun")
-row Sun "$sun" pnmtorast pnmtorast "$work/big.ppm"
-row Sun "$sun" "convert (ImageMagick)" convert "$work/big.ppm" sun:-
-
 echo
-awk '{ if (!($1 in min) || $2 < min[$1]) min[$1] = $2 }
-     END { for (f in min) printf "%s: %.1f times as fast as the fastest peer%s\n", f, min[f],
-                                 (min[f] >= 2 ? "" : " (goal: 2)") }' "$work/ratios" | sort
+if [ "$failed" -eq 0 ]; then echo "rfconv: every ratio and every peak memory at or under its goal"; else
+  echo "rfconv: some rows over their goal (marked)"; fi

@@ -17,6 +17,12 @@ int bits_for(unsigned v) {
 // Room after a packed row for the whole 8-byte copies that run past its last byte.
 constexpr size_t kSlack = 16;
 
+// The entries of n raster bytes, each kBytes long (entries 8 bytes apart in the table), one after another.
+template <size_t kBytes>
+void copy_entries(const uint8_t* from, long n, const uint8_t* table, uint8_t* to) {
+  for (long i = 0; i < n; ++i, to += kBytes) std::memcpy(to, table + size_t{from[i]} * 8, kBytes);
+}
+
 }  // namespace
 
 OutputImage::OutputImage(const raster::Image& image, const PixelMap& map, const Scale& scale)
@@ -98,15 +104,25 @@ void OutputRows::pack_image_row(const uint8_t* raster_row) {
     // Whole bytes at whole-byte places: each entry copied in 8-byte pieces, its zero bytes after it
     // overwritten by the next.
     uint8_t* to = row_.data() + (pos_ >> 3);
-    if (entry_bytes <= 8) {
-      for (long i = 0; i < full_bytes_; ++i, to += entry_bytes) {
-        std::memcpy(to, &table_[raster_row[i] * entry_stride_], 8);
-      }
-    } else {
-      for (long i = 0; i < full_bytes_; ++i, to += entry_bytes) {
-        const uint8_t* entry = &table_[raster_row[i] * entry_stride_];
-        for (size_t k = 0; k < entry_bytes; k += 8) std::memcpy(to + k, entry + k, 8);
-      }
+    const uint8_t* table = table_.data();
+    switch (entry_bytes) {
+      case 1:
+        copy_entries<1>(raster_row, full_bytes_, table, to);
+        break;
+      case 2:
+        copy_entries<2>(raster_row, full_bytes_, table, to);
+        break;
+      case 4:
+        copy_entries<4>(raster_row, full_bytes_, table, to);
+        break;
+      case 8:
+        copy_entries<8>(raster_row, full_bytes_, table, to);
+        break;
+      default:
+        for (long i = 0, n = full_bytes_; i < n; ++i, to += entry_bytes) {
+          const uint8_t* entry = table + raster_row[i] * entry_stride_;
+          for (size_t k = 0; k < entry_bytes; k += 8) std::memcpy(to + k, entry + k, 8);
+        }
     }
     pos_ += full_bytes_ * static_cast<long>(entry_bits_);
   } else {
