@@ -80,15 +80,21 @@ void put_run(const char* text, size_t n) {
   g.column += static_cast<int>(n);
 }
 
+// Moves to the column with blanks; a column already passed ends the line first.
 void move_to(int column) {
   if (column < 0 || g.column == column) return;
   if (g.column > column) end_line();
-  if (g.output_on) {
-    const size_t n = static_cast<size_t>(column - g.column);
-    std::memset(room_for(n), ' ', n);
-    g.text_length += n;
-  }
+  const size_t n = static_cast<size_t>(column - g.column);
   g.column = column;
+  if (!g.output_on) return;
+  static constexpr char kBlanks[] = "                                                                ";
+  constexpr size_t kMany = sizeof kBlanks - 1;
+  if (n <= kMany) {
+    std::memcpy(room_for(kMany), kBlanks, kMany);  // all of them, in one copy of a fixed size; n count
+  } else {
+    std::memset(room_for(n), ' ', n);
+  }
+  g.text_length += n;
 }
 
 // Writes text, newlines and all.
@@ -97,23 +103,37 @@ void put_text(std::string_view text) {
     put_run(text.data(), nl);
     end_line();
   }
-  put_run(text.data(), text.size());
+  if (!text.empty()) put_run(text.data(), text.size());
 }
 
 constexpr char kHexDigits[] = "0123456789abcdef";
 
+// The two hexadecimal digits of each byte.
+constexpr auto kHexPairs = [] {
+  std::array<std::array<char, 2>, 256> table{};
+  for (size_t b = 0; b < table.size(); ++b) table[b] = {kHexDigits[b >> 4], kHexDigits[b & 15]};
+  return table;
+}();
+
 // The offset column: at least six lowercase hexadecimal digits.
 void put_offset(uint32_t offset) {
-  char digits[8];
-  size_t n = 0;
-  for (uint32_t v = offset; n < 6 || v != 0; v >>= 4) digits[7 - n++] = kHexDigits[v & 15];
-  put_run(digits + 8 - n, n);
+  const size_t n = offset < 0x1000000 ? 6 : offset < 0x10000000 ? 7 : 8;
+  g.column += static_cast<int>(n);
+  if (!g.output_on) return;
+  char* digits = room_for(n);
+  g.text_length += n;
+  size_t pairs = n / 2;
+  if (n % 2 != 0) *digits++ = kHexDigits[offset >> 24];
+  while (pairs-- > 0) {
+    std::memcpy(digits, kHexPairs[(offset >> (8 * pairs)) & 0xFF].data(), 2);
+    digits += 2;
+  }
 }
 
 // Begins a field's line: one level per '.'-separated component, each on a line of its own with the offset.
 void push_components(std::string_view name) {
   for (;;) {
-    size_t dot = name.find('.');
+    const size_t dot = name.find('.');
     ++g.depth;
     move_to(0);
     if (g.output != nullptr && g.output_on) g.output->name_line(g.offset, g.depth, name.substr(0, dot));
@@ -207,6 +227,12 @@ void next_name(const char* format, ...) {
   std::string buffer;
   push_components(text_of(format, args, buffer));
   va_end(args);
+}
+
+void begin_entries_line(std::string_view name, bool first) {
+  if (!first) set_depth(-1);
+  push_components(name);
+  move_to(kContentsColumn);
 }
 
 void set_depth(int n) {
@@ -343,8 +369,7 @@ void hex_dump(std::span<const unsigned char> bytes) {
     } else {
       put_char(' ');
     }
-    const char digits[2] = {kHexDigits[b >> 4], kHexDigits[b & 15]};
-    put_run(digits, 2);
+    put_run(kHexPairs[b].data(), 2);
     --free_places;
   }
 }
@@ -374,14 +399,12 @@ void bits_contents(int column, uint32_t value, int n) {
   if (n > 32) n = 32;
   g.column += n;
   if (!g.output_on) return;
-  // The digits of the top byte's lowest n % 8 bits, then eight for each whole byte.
-  char* digits = room_for(32);
-  const size_t whole = static_cast<size_t>(n) / 8;
-  const size_t part = static_cast<size_t>(n) % 8;
-  if (part != 0) std::memcpy(digits, kByteDigits[(value >> (8 * whole)) & 0xFF].data() + 8 - part, part);
-  for (size_t i = 0; i < whole; ++i) {
-    std::memcpy(digits + part + 8 * i, kByteDigits[(value >> (8 * (whole - 1 - i))) & 0xFF].data(), 8);
-  }
+  // The 32 digits of the value, of which the last n are wanted: 32 characters go in from the first wanted
+  // one, in one copy of a fixed size, and n of them count (the rest lies in the room past the text).
+  char digits[64] = {};
+  for (size_t i = 0; i < 4; ++i)
+    std::memcpy(digits + 8 * i, kByteDigits[(value >> (24 - 8 * i)) & 0xFF].data(), 8);
+  std::memcpy(room_for(32), digits + 32 - n, 32);
   g.text_length += static_cast<size_t>(n);
 }
 

@@ -131,6 +131,9 @@ void hex_dump(std::span<const unsigned char> bytes);
 // The lowest n bits (1 to 32) of the value as '1' and '0', most significant first, from the column
 // (kHere = here).
 void bits_contents(int column, uint32_t value, int n);
+// Begins a line of entries_in_threes: as push_name (the first line) or next_name (the others) with the
+// name as it is, then the move to the contents column.
+void begin_entries_line(std::string_view name, bool first);
 // n entries, three to a line from the contents column, the lines named "<name>_%d" with the number of
 // their first entry, the first line one level below the current name; entry(j) reads and shows one
 // entry, the jth (0 to 2) of its line, and returns its value. Nothing for an n of 0 or less.
@@ -139,15 +142,11 @@ void entries_in_threes(const char* name, int n, Entry entry) {
   std::string line_name = std::string(name) + "_";
   const size_t stem = line_name.size();
   for (int i = 1; i <= n;) {
-    line_name.resize(stem + 16);
-    line_name.resize(
-        static_cast<size_t>(std::to_chars(&line_name[stem], &line_name.back(), i).ptr - line_name.data()));
-    if (i == 1) {
-      push_name("%s", line_name.c_str());
-    } else {
-      next_name("%s", line_name.c_str());
-    }
-    put_at(kContentsColumn, "%s", "");
+    char number[16];
+    line_name.resize(stem);
+    line_name.append(number,
+                     static_cast<size_t>(std::to_chars(number, number + sizeof number, i).ptr - number));
+    begin_entries_line(line_name, i == 1);
     for (int j = 0; j < 3 && i <= n; ++j, ++i) {
       uint32_t value = entry(j);
       if (g.output != nullptr && g.output_on) g.output->entry(value);

@@ -3,8 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <bitset>
 #include <functional>
 #include <string>
+#include <utility>
 
 #include "tests/support/block_run.h"
 #include "tests/support/measurement_builder.h"
@@ -112,6 +114,26 @@ TEST(NameStack, DotsOpenLevelsWithTheSameOffset) {
             "000001     mode\n"
             "000001   next");
   EXPECT_EQ(r.depth, 1);
+}
+
+// Offsets of seven digits reach the name column, and those of eight pass it: the name goes on a line of
+// its own.
+TEST(NameStack, OffsetsHaveAtLeastSixDigits) {
+  const std::pair<uint32_t, const char*> cases[] = {{0, "000000 x"},
+                                                    {0xabcdef, "abcdef x"},
+                                                    {0x1000000, "1000000x"},
+                                                    {0xfedcba9, "fedcba9x"},
+                                                    {0x10000000, "10000000\n       x"},
+                                                    {0xffffffff, "ffffffff\n       x"}};
+  for (const auto& [offset, line] : cases) {
+    BlockResult r = list_block(
+        [offset] {
+          g.offset = offset;
+          mfprint::push_name("x");
+        },
+        {}, 0, -1);
+    EXPECT_EQ(r.out, line);
+  }
 }
 
 TEST(NameStack, SetDepthDropsOrKeepsLevelsAndNeverGoesBelowEmpty) {
@@ -274,6 +296,14 @@ TEST(BitsContents, WritesTheLowBitsMostSignificantFirst) {
       },
       {}, 0, -1);
   EXPECT_EQ(r.out, "  10100101100000000000000000000000000000011");
+}
+
+TEST(BitsContents, EveryWidthFrom1To32) {
+  constexpr uint32_t kValue = 0xdeadbeef;
+  for (int n = 1; n <= 32; ++n) {
+    BlockResult r = list_block([n] { mfprint::bits_contents(mfprint::kHere, kValue, n); }, {}, 0, -1);
+    EXPECT_EQ(r.out, std::bitset<32>(kValue).to_string().substr(static_cast<size_t>(32 - n))) << n << " bits";
+  }
 }
 
 constexpr mfprint::Flag kAnalFlags[] = {{0x01, "ANAL_ON"}, {0x02, "ANAL_SEQ_CHECK"}};
