@@ -33,8 +33,7 @@ std::string format_text(const char* format, va_list args) {
 namespace {
 
 // The listing is built in g.text: finished lines, then the line being built. Every character goes in
-// through room_for (or append on top of it), every finished line through end_line, and every byte goes out
-// through flush_listing.
+// through room_for or append, every line ends in end_line, and every byte goes out through flush_listing.
 
 // Writes out what the buffer holds, or fails with the write error.
 void send_text() {
