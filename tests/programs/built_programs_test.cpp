@@ -28,6 +28,7 @@ struct Program {
 
 const std::vector<Program> kPrograms = {
     {"mfprint", {"-p"}, "examples/kv6045.mf", 1, " : Cannot open", 1, "<stdout> : Write error"},
+    {"mfconv", {"-fj"}, "examples/kv6045.mf", 1, " : Cannot open", 1, "<stdout> : Write error"},
     {"rfconv", {}, "examples/timing-640x350-d2.ras", 1, " : Cannot open", 255, "<stdout> : Write error"},
     {"rfprint",
      {"-pHPLaserJetII"},
