@@ -18,7 +18,9 @@
 // word, and four words give a raster-line byte of each of the eight columns.
 #include "rfprint/bit_image.h"
 
+#include <algorithm>
 #include <array>
+#include <cstring>
 #include <ostream>
 
 #include "rfprint/printer_table.h"
@@ -49,14 +51,22 @@ class Page {
   long last() const { return last_; }
   long extra() const { return extra_; }
 
-  // words[k] = the print levels of columns x0 .. x0 + 7 of row height - 1 - k, column x0 in the top two
-  // bits: the frame black, columns outside the image white.
-  void read_band(long x0, std::vector<uint16_t>& words) const;
+  // The bands at x0, x0 + step, ... x0 + (count - 1) x step: words[g x height + k] = the print levels of
+  // columns x0 + g x step .. + 7 of row height - 1 - k, the band's first column in the top two bits; the
+  // frame black, columns outside the image white. The rows are read a block at a time across all the
+  // bands, so that each row's bytes are read while they are at hand.
+  void read_bands(long x0, long step, long count, std::vector<uint16_t>& words) const;
 
  private:
-  template <int kBytes>
-  void read_rows(long first_byte, int shift, uint16_t valid, uint16_t frame, uint16_t* words) const;
-  void read_rows_at_edge(long bit, uint16_t valid, uint16_t frame, uint16_t* words) const;
+  // Where a band's pixel bits are, and which of its columns are in the image or the frame.
+  struct Band {
+    long first_byte;  // of the 3 bytes that hold its bits
+    int shift;        // of its first bit within them
+    uint16_t valid;   // the columns inside the image
+    uint16_t frame;   // the frame's columns
+  };
+  Band band_at(long x0) const;
+  void read_band_at_edge(const Band& band, uint16_t* words) const;
 
   const raster::Image& image_;
   bool framed_;
@@ -65,6 +75,9 @@ class Page {
   long extra_;                        // columns the frame adds
   std::vector<const uint8_t*> rows_;  // bottom row first
 };
+
+constexpr long kBlockRows = 128;  // rows read across the bands at a time
+constexpr long kTileBands = 32;   // bands read together
 
 // Eight 1-bit pixels as eight 2-bit levels: each bit b becomes 0b.
 constexpr std::array<uint16_t, 256> kWiden = [] {
@@ -75,70 +88,78 @@ constexpr std::array<uint16_t, 256> kWiden = [] {
   return t;
 }();
 
-// The pixel bits of the band, as a word of levels; `window` holds the bits from the band's first pixel
-// bit on, in its top bits.
-inline uint16_t levels(uint32_t window, int depth) {
-  return depth == 2 ? static_cast<uint16_t>(window >> 16) : kWiden[window >> 24];
+// The band's word from the three bytes at its first byte.
+inline uint16_t band_word(uint32_t window, int shift, int depth) {
+  window <<= shift;
+  return depth == 2 ? static_cast<uint16_t>(window >> 16) : kWiden[(window >> 24) & 0xFF];
 }
 
-template <int kBytes>
-void Page::read_rows(long first_byte, int shift, uint16_t valid, uint16_t frame, uint16_t* words) const {
-  const int depth = image_.depth;
-  const size_t at = static_cast<size_t>(first_byte);
-  for (const uint8_t* row : rows_) {
-    uint32_t window = 0;
-    for (int i = 0; i < kBytes; ++i) window |= uint32_t{row[at + static_cast<size_t>(i)]} << (24 - 8 * i);
-    *words++ = static_cast<uint16_t>((levels(window << shift, depth) & valid) | frame);
-  }
-}
-
-// The same for a band that starts before the row or ends after it: bytes outside the row read as 0.
-void Page::read_rows_at_edge(long bit, uint16_t valid, uint16_t frame, uint16_t* words) const {
-  const int depth = image_.depth;
-  const long first_byte = bit >> 3;  // rounded down, also before the row
-  const int shift = static_cast<int>(bit & 7);
-  for (const uint8_t* row : rows_) {
-    uint32_t window = 0;
-    for (int i = 0; i < 3; ++i) {
-      const long at = first_byte + i;
-      if (at >= 0 && at < image_.stride) window |= uint32_t{row[at]} << (24 - 8 * i);
-    }
-    *words++ = static_cast<uint16_t>((levels(window << shift, depth) & valid) | frame);
-  }
-}
-
-void Page::read_band(long x0, std::vector<uint16_t>& words) const {
-  const long height = image_.height;
-  words.resize(static_cast<size_t>(height));
-  uint16_t valid = 0;  // the columns inside the image
-  uint16_t frame = 0;  // the frame's columns
+Page::Band Page::band_at(long x0) const {
+  Band band{};
   for (long c = 0; c < kColumns; ++c) {
     const long x = x0 + c;
     const auto pair = static_cast<uint16_t>(3u << (14 - 2 * c));
-    if (x >= 0 && x < image_.width) valid |= pair;
-    if (framed_ && (x == -1 || x == image_.width)) frame |= pair;
+    if (x >= 0 && x < image_.width) band.valid |= pair;
+    if (framed_ && (x == -1 || x == image_.width)) band.frame |= pair;
   }
+  const long bit = x0 * image_.depth;
+  band.first_byte = bit >> 3;  // rounded down, also before the row
+  band.shift = static_cast<int>(bit & 7);
+  return band;
+}
+
+// A band that starts before the row or ends near its end, row by row: bytes outside the row read as 0.
+void Page::read_band_at_edge(const Band& band, uint16_t* words) const {
   const int depth = image_.depth;
-  const long bit = x0 * depth;
-  const long bits = kColumns * depth;
-  const long first_byte = bit >> 3;
-  const long last_byte = (bit + bits - 1) >> 3;
-  const int shift = static_cast<int>(bit & 7);
-  uint16_t* out = words.data();
-  if (valid == 0) {
-    for (long k = 0; k < height; ++k) out[k] = frame;
-  } else if (first_byte < 0 || last_byte >= image_.stride) {
-    read_rows_at_edge(bit, valid, frame, out);
-  } else if (last_byte - first_byte == 0) {
-    read_rows<1>(first_byte, shift, valid, frame, out);
-  } else if (last_byte - first_byte == 1) {
-    read_rows<2>(first_byte, shift, valid, frame, out);
-  } else {
-    read_rows<3>(first_byte, shift, valid, frame, out);
+  for (const uint8_t* row : rows_) {
+    uint32_t window = 0;
+    for (int i = 0; i < 3; ++i) {
+      const long at = band.first_byte + i;
+      if (at >= 0 && at < image_.stride) window |= uint32_t{row[at]} << (24 - 8 * i);
+    }
+    *words++ = static_cast<uint16_t>((band_word(window, band.shift, depth) & band.valid) | band.frame);
+  }
+}
+
+void Page::read_bands(long x0, long step, long count, std::vector<uint16_t>& words) const {
+  const long height = image_.height;
+  const auto h = static_cast<size_t>(height);
+  words.resize(static_cast<size_t>(count) * h);
+  const int depth = image_.depth;
+  std::vector<Band> inside;  // the bands whose three bytes lie in the row
+  std::vector<uint16_t*> to;
+  for (long g = 0; g < count; ++g) {
+    const Band band = band_at(x0 + g * step);
+    uint16_t* out = words.data() + static_cast<size_t>(g) * h;
+    if (band.valid == 0) {
+      std::fill(out, out + height, band.frame);
+    } else if (band.first_byte < 0 || band.first_byte + 2 >= image_.stride) {
+      read_band_at_edge(band, out);
+    } else {
+      inside.push_back(band);
+      to.push_back(out);
+    }
+  }
+  for (long k0 = 0; k0 < height; k0 += kBlockRows) {
+    const long k1 = std::min(height, k0 + kBlockRows);
+    for (size_t i = 0; i < inside.size(); ++i) {
+      const Band& band = inside[i];
+      uint16_t* out = to[i];
+      const auto at = static_cast<size_t>(band.first_byte);
+      for (long k = k0; k < k1; ++k) {
+        const uint8_t* p = rows_[static_cast<size_t>(k)] + at;
+        const uint32_t window = uint32_t{p[0]} << 24 | uint32_t{p[1]} << 16 | uint32_t{p[2]} << 8;
+        out[k] = static_cast<uint16_t>((band_word(window, band.shift, depth) & band.valid) | band.frame);
+      }
+    }
   }
   if (framed_ && height > 0) {  // the top and bottom rows
-    out[0] = static_cast<uint16_t>(valid | frame);
-    out[height - 1] = static_cast<uint16_t>(valid | frame);
+    for (long g = 0; g < count; ++g) {
+      const Band band = band_at(x0 + g * step);
+      uint16_t* out = words.data() + static_cast<size_t>(g) * h;
+      out[0] = static_cast<uint16_t>(band.valid | band.frame);
+      out[height - 1] = static_cast<uint16_t>(band.valid | band.frame);
+    }
   }
 }
 
@@ -209,19 +230,23 @@ void pack_lines(const std::vector<uint16_t>& codes, int dots, std::array<std::ve
   for (auto& line : lines) line.resize(static_cast<size_t>(bytes));
   if (dots == 8) {
     // Four rows at a time: each row's code word, spread, lands in the next two bits of each column's byte.
-    for (long j = 0; j < bytes; ++j) {
-      uint32_t left = 0;   // columns 0 to 3
-      uint32_t right = 0;  // columns 4 to 7
-      for (long r = 0; r < 4; ++r) {
-        const long k = 4 * j + r;
-        const uint16_t word = k < count ? codes[static_cast<size_t>(k)] : 0;
-        left |= kSpread[word >> 8] >> (2 * r);
-        right |= kSpread[word & 0xFF] >> (2 * r);
+    std::array<uint8_t*, 8> out{};
+    for (size_t c = 0; c < out.size(); ++c) out[c] = lines[c].data();
+    const uint16_t* word = codes.data();
+    std::array<uint16_t, 4> tail{};  // the last rows, and zeros after them
+    for (long j = 0; j < bytes; ++j, word += 4) {
+      if (4 * j + 4 > count) {
+        std::copy(word, codes.data() + count, tail.begin());
+        word = tail.data();
       }
+      const uint32_t left = kSpread[word[0] >> 8] | kSpread[word[1] >> 8] >> 2 | kSpread[word[2] >> 8] >> 4 |
+                            kSpread[word[3] >> 8] >> 6;  // columns 0 to 3
+      const uint32_t right = kSpread[word[0] & 0xFF] | kSpread[word[1] & 0xFF] >> 2 |
+                             kSpread[word[2] & 0xFF] >> 4 | kSpread[word[3] & 0xFF] >> 6;  // 4 to 7
       const auto at = static_cast<size_t>(j);
-      for (int c = 0; c < 4; ++c) {
-        lines[static_cast<size_t>(c)][at] = static_cast<uint8_t>(left >> (24 - 8 * c));
-        lines[static_cast<size_t>(c + 4)][at] = static_cast<uint8_t>(right >> (24 - 8 * c));
+      for (size_t c = 0; c < 4; ++c) {
+        out[c][at] = static_cast<uint8_t>(left >> (24 - 8 * c));
+        out[c + 4][at] = static_cast<uint8_t>(right >> (24 - 8 * c));
       }
     }
     return;
@@ -289,7 +314,8 @@ constexpr char kHexUpper[] = "0123456789ABCDEF";
 // bytes (one, or two characters) that a line byte becomes. Made again when the definition changes.
 struct LineCoding {
   std::array<int, 7> key{-1};
-  int width = 1;  // coded bytes per line byte
+  int width = 1;          // coded bytes per line byte
+  bool identity = false;  // every byte stays as it is
   std::array<std::array<uint8_t, 2>, 256> coded{};
 };
 
@@ -322,12 +348,14 @@ const LineCoding& line_coding() {
     return byte;
   };
   coding.width = code == 0 ? 1 : 2;
+  coding.identity = code == 0;
   for (unsigned value = 0; value < 256; ++value) {
     auto byte = static_cast<uint8_t>(value);
     if (reverse) byte = reverse_bits(byte, dots);
     if (invert) byte = static_cast<uint8_t>(byte ^ dot_mask);
     if (code == 0) {
       coding.coded[value] = {finish(byte), 0};
+      coding.identity = coding.identity && coding.coded[value][0] == value;
     } else {
       coding.coded[value] = {finish(static_cast<uint8_t>(hex[byte >> 4])),
                              finish(static_cast<uint8_t>(hex[byte & 0x0F]))};
@@ -366,31 +394,37 @@ int print_column_bands(const raster::Image& image) {
 
   const bool light_white = printer_flag(2);
   const auto band_codes = static_cast<uint16_t>(0xFFFFu << (16 - 2 * band));  // dot mode 2: the n columns
+  const auto h = static_cast<size_t>(height);
   std::vector<uint16_t> words;
   std::vector<uint8_t> line;
-  for (long x0 = page.first(); x0 <= page.last(); x0 += band) {
-    page.read_band(x0, words);
-    line.resize(static_cast<size_t>(dot_mode == 1 ? 2 * height : height));
-    uint8_t* out = line.data();
-    if (dot_mode == 1) {
-      const GreyDots grey(x0);
-      const int drop = 8 - dots;  // the columns of the word after the band's n
-      long y = height - 1;
-      long y_mod_3 = y % 3;
-      for (uint16_t word : words) {
-        const Levels l(word);
-        const uint16_t dotted = l.black | grey.at(l, y % 2, y_mod_3);
-        *out++ = static_cast<uint8_t>(gather_low_bits(l.black) >> drop);
-        *out++ = static_cast<uint8_t>(gather_low_bits(dotted) >> drop);
-        --y;
-        y_mod_3 = y_mod_3 == 0 ? 2 : y_mod_3 - 1;
+  for (long tile = page.first(); tile <= page.last(); tile += kTileBands * band) {
+    const long count = std::min(kTileBands, (page.last() - tile) / band + 1);
+    page.read_bands(tile, band, count, words);
+    for (long g = 0; g < count; ++g) {
+      const long x0 = tile + g * band;
+      const std::span<const uint16_t> band_words(words.data() + static_cast<size_t>(g) * h, h);
+      line.resize(dot_mode == 1 ? 2 * h : h);
+      uint8_t* out = line.data();
+      if (dot_mode == 1) {
+        const GreyDots grey(x0);
+        const int drop = 8 - dots;  // the columns of the word after the band's n
+        long y = height - 1;
+        long y_mod_3 = y % 3;
+        for (uint16_t word : band_words) {
+          const Levels l(word);
+          const uint16_t dotted = l.black | grey.at(l, y % 2, y_mod_3);
+          *out++ = static_cast<uint8_t>(gather_low_bits(l.black) >> drop);
+          *out++ = static_cast<uint8_t>(gather_low_bits(dotted) >> drop);
+          --y;
+          y_mod_3 = y_mod_3 == 0 ? 2 : y_mod_3 - 1;
+        }
+      } else {
+        for (uint16_t word : band_words) {
+          *out++ = static_cast<uint8_t>((grey_codes(word, light_white) & band_codes) >> (16 - dots));
+        }
       }
-    } else {
-      for (uint16_t word : words) {
-        *out++ = static_cast<uint8_t>((grey_codes(word, light_white) & band_codes) >> (16 - dots));
-      }
+      if (send_line(line) != 0) return -1;
     }
-    if (send_line(line) != 0) return -1;
   }
   return 0;
 }
@@ -415,33 +449,39 @@ int print_raster_lines(const raster::Image& image) {
   }
 
   const bool light_white = printer_flag(2);
+  const auto h = static_cast<size_t>(height);
   std::vector<uint16_t> words;
-  std::vector<uint16_t> first_codes(static_cast<size_t>(height));
-  std::vector<uint16_t> second_codes(static_cast<size_t>(height));
+  std::vector<uint16_t> first_codes(h);
+  std::vector<uint16_t> second_codes(h);
   std::array<std::vector<uint8_t>, 8> first;
   std::array<std::vector<uint8_t>, 8> second;
-  for (long x0 = page.first(); x0 <= page.last(); x0 += kColumns) {
-    page.read_band(x0, words);
-    if (dot_mode == 1) {
-      const GreyDots grey(x0);
-      long y = height - 1;
-      long y_mod_3 = y % 3;
-      for (size_t k = 0; k < words.size(); ++k) {
-        const Levels l(words[k]);
-        const auto black = static_cast<uint16_t>(l.black * 3);
-        first_codes[k] = static_cast<uint16_t>(black | grey.at(l, y % 2, y_mod_3));
-        second_codes[k] = black;
-        --y;
-        y_mod_3 = y_mod_3 == 0 ? 2 : y_mod_3 - 1;
+  for (long tile = page.first(); tile <= page.last(); tile += kTileBands * kColumns) {
+    const long count = std::min(kTileBands, (page.last() - tile) / kColumns + 1);
+    page.read_bands(tile, kColumns, count, words);
+    for (long g = 0; g < count; ++g) {
+      const long x0 = tile + g * kColumns;
+      const uint16_t* band_words = words.data() + static_cast<size_t>(g) * h;
+      if (dot_mode == 1) {
+        const GreyDots grey(x0);
+        long y = height - 1;
+        long y_mod_3 = y % 3;
+        for (size_t k = 0; k < h; ++k) {
+          const Levels l(band_words[k]);
+          const auto black = static_cast<uint16_t>(l.black * 3);
+          first_codes[k] = static_cast<uint16_t>(black | grey.at(l, y % 2, y_mod_3));
+          second_codes[k] = black;
+          --y;
+          y_mod_3 = y_mod_3 == 0 ? 2 : y_mod_3 - 1;
+        }
+        pack_lines(second_codes, dots, second);
+      } else {
+        for (size_t k = 0; k < h; ++k) first_codes[k] = grey_codes(band_words[k], light_white);
       }
-      pack_lines(second_codes, dots, second);
-    } else {
-      for (size_t k = 0; k < words.size(); ++k) first_codes[k] = grey_codes(words[k], light_white);
-    }
-    pack_lines(first_codes, dots, first);
-    for (long c = 0; c < kColumns && x0 + c <= page.last(); ++c) {
-      if (send_line(first[static_cast<size_t>(c)]) != 0) return -1;
-      if (dot_mode == 1 && send_line(second[static_cast<size_t>(c)]) != 0) return -1;
+      pack_lines(first_codes, dots, first);
+      for (long c = 0; c < kColumns && x0 + c <= page.last(); ++c) {
+        if (send_line(first[static_cast<size_t>(c)]) != 0) return -1;
+        if (dot_mode == 1 && send_line(second[static_cast<size_t>(c)]) != 0) return -1;
+      }
     }
   }
   return 0;
@@ -484,14 +524,17 @@ long PrinterPadLine(std::span<const uint8_t> bytes, std::vector<uint8_t>& buffer
 // (parameter 1), set (parameter 2). Each byte value's result comes from a table of all 256.
 long PrinterEncodeLine(std::span<const uint8_t> bytes, std::vector<uint8_t>& out) {
   const LineCoding& coding = line_coding();
+  if (coding.identity) {
+    out.assign(bytes.begin(), bytes.end());
+    return static_cast<long>(out.size());
+  }
   out.resize(bytes.size() * static_cast<size_t>(coding.width));
   uint8_t* to = out.data();
   if (coding.width == 1) {
     for (uint8_t byte : bytes) *to++ = coding.coded[byte][0];
   } else {
     for (uint8_t byte : bytes) {
-      to[0] = coding.coded[byte][0];
-      to[1] = coding.coded[byte][1];
+      std::memcpy(to, coding.coded[byte].data(), 2);
       to += 2;
     }
   }
