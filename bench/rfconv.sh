@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# rfconv against netpbm on the same conversions. The peers read the same picture as a PGM file made
+# rfconv against netpbm on the same conversions (PNG against pnmtopng, which must take at least twice as
+# long). The peers read the same picture as a PGM file made
 # beforehand: the 720 x 350 depth-2 example; the example enlarged 4 x 4 (2880 x 1400), which rfconv reads
 # both as the example with -s4:4 and as a raster file of that size; and the example tiled to 8000 x 8000
 # and 16000 x 16000 (the raster files and PGM files are made here, not stored). Each row runs rfconv and its peer in turn, RUNS times each, and takes the median of the times
@@ -19,7 +20,7 @@ example=examples/timing-720x350-d2.ras
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-for tool in pamtogif ppmtopcx pnmtorast rasttopnm ppmtopgm pnmtile pamflip perl /usr/bin/time; do
+for tool in pamtogif ppmtopcx pnmtorast pnmtopng pngtopnm rasttopnm ppmtopgm pnmtile pamflip perl /usr/bin/time; do
   command -v "$tool" >/dev/null || { echo "bench: $tool is missing (Debian packages netpbm, perl, time)" >&2; exit 1; }
 done
 rfconv=$bin/rfconv
@@ -48,6 +49,13 @@ for size in $sizes; do
   pnmtile "$w" "$h" "$work/small.pgm" >"$work/$size.pgm"
 done
 perl -e 'print pack("N n n n n N C2", 0x610A5926, 0, 1, 1, 2, 2, 0, 0)' >"$work/one.ras"
+
+# PNG: rfconv's and pnmtopng's files hold the same picture, the peers' input.
+"$rfconv" -fn -s4:4 "$example" "$work/scaled.png" 2>/dev/null
+pnmtopng "$work/scaled.pgm" >"$work/peer.png" 2>/dev/null
+for f in scaled peer; do pngtopnm "$work/$f.png" 2>/dev/null | ppmtopgm >"$work/$f.png.pgm"; done
+cmp -s "$work/scaled.png.pgm" "$work/scaled.pgm" && cmp -s "$work/peer.png.pgm" "$work/scaled.pgm" ||
+  { echo "bench: rfconv's PNG and pnmtopng's do not hold the same picture" >&2; exit 1; }
 
 # Medians of n pairs of runs (after one unmeasured pair), A and B in turn: "A-seconds B-seconds A/B". A
 # command with a | runs through sh; the others are started directly. Output goes to /dev/null.
@@ -105,11 +113,14 @@ row scaled "-fs -s4:4" 0.05 "pnmtorast -standard" "pnmtorast -standard IN"
 row scaled "-fp -s4:4" 0.05 ppmtopcx "ppmtopcx IN"
 row scaled "-r -fs -s4:4" 0.05 "pamflip -cw | pnmtorast" "pamflip -cw IN | pnmtorast -standard"
 row scaled "-fg -s4:4" 0.12 pamtogif "pamtogif IN"
+row small -fn 0.5 pnmtopng "pnmtopng IN"
+row scaled "-fn -s4:4" 0.5 pnmtopng "pnmtopng IN"
 for size in 2880x1400 $sizes; do
   row "$size" -fs 0.05 "pnmtorast -standard" "pnmtorast -standard IN"
   row "$size" -fp 0.05 ppmtopcx "ppmtopcx IN"
   row "$size" "-r -fs" 0.05 "pamflip -cw | pnmtorast" "pamflip -cw IN | pnmtorast -standard"
   row "$size" -fg 0.12 pamtogif "pamtogif IN"
+  row "$size" -fn 0.5 pnmtopng "pnmtopng IN"
 done
 
 echo

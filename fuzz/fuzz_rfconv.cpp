@@ -63,6 +63,7 @@ bool says_why(const std::string& err) {
       "Not enough memory",
       "requires more than 16 colors",
       "requires more than 4 colors",
+      "requires at least one pixel",
   };
   for (const char* ending : kEndings) {
     if (err.find(ending) != std::string::npos) return true;

@@ -58,6 +58,9 @@ class ByteSink {
     put_be16(v & 0xFFFF);
   }
 
+  // Marks the output as failed (a writer that could not complete its image), as a short write does.
+  void fail() { out_.setstate(std::ios::badbit); }
+
   // Hands the gathered bytes to the stream. A short write marks the stream bad; the frame sees it when it
   // closes the output.
   void flush() {

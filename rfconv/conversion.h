@@ -41,6 +41,8 @@ void write_gif(const OutputImage& image, const ColourMap& colours, ByteSink& out
 bool gif_fits(const OutputImage& image);
 void write_pcx(const OutputImage& image, const ColourMap& colours, ByteSink& out, std::ostream& err);
 bool pcx_fits(const OutputImage& image);
+void write_png(const OutputImage& image, const ColourMap& colours, ByteSink& out, std::ostream& err);
+bool png_fits(const OutputImage& image);
 void write_raster(const OutputImage& image, const ColourMap& colours, ByteSink& out, std::ostream& err);
 bool raster_fits(const OutputImage& image);
 void write_sun(const OutputImage& image, const ColourMap& colours, ByteSink& out, std::ostream& err);

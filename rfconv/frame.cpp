@@ -21,13 +21,13 @@ namespace {
 
 constexpr const char* kBanner = "KV6040/KV6045 - Raster File Conversion Utility, Version 2.0\n";
 constexpr const char* kNotice = "Screen dumps of the KV6040/KV6045 logic analyzers, converted for Linux.\n";
-constexpr const char* kUsage = "Usage : %s [-b<w>[:<h>]] [-c<i>=<R>:<G>:<B>] [-fg|-fc|-fp|-fs] [-i] %s";
+constexpr const char* kUsage = "Usage : %s [-b<w>[:<h>]] [-c<i>=<R>:<G>:<B>] [-fg|-fc|-fp|-fs|-fn] [-i] %s";
 constexpr const char* kUsageRest = "[-p<cv>=<i>] [-r] [-s<w>[:<h>]] [ifname [ofname]]";
 // --help: the usage line, then this.
 constexpr const char* kHelp =
     "  -b<w>[:<h>]            border: w columns (0-9) at each side, h rows (1-9) at the top and bottom\n"
     "  -c<i>=<R>[:<G>[:<B>]]  colour of output value i (0-255): red, green, blue (0-255 each)\n"
-    "  -fg|-fc|-fp|-fs        output format: GIF 87a (default), raster file, PCX 5, Sun raster\n"
+    "  -fg|-fc|-fp|-fs|-fn    output format: GIF 87a (default), raster file, PCX 5, Sun raster, PNG\n"
     "  -i                     inverts the grey levels: pixel map entries 0 and 3, 1 and 2 exchanged\n"
     "  -p<cv>=<i>             raster pixel value cv (0-3) becomes output value i (0-255)\n"
     "  -r                     turns the picture a quarter turn clockwise\n"
@@ -39,10 +39,8 @@ constexpr const char* kHelp =
 
 // The output formats, by the letter of the -f option.
 constexpr Writer kWriters[] = {
-    {'s', write_sun, sun_fits},
-    {'g', write_gif, gif_fits},
-    {'c', write_raster, raster_fits},
-    {'p', write_pcx, pcx_fits},
+    {'s', write_sun, sun_fits}, {'g', write_gif, gif_fits}, {'c', write_raster, raster_fits},
+    {'p', write_pcx, pcx_fits}, {'n', write_png, png_fits},
 };
 
 // Thrown by fatal and caught by run: the one way a run ends early.

@@ -3,7 +3,7 @@
 //
 //   -b<w>[:<h>]              border: bw = w (0-9), bh = h (1-9) if given
 //   -c<i>=<R>[:<G>[:<B>]]    colour map entry i (0-255): the components given (0-255)
-//   -f[<l>]                  output format: g GIF, c raster, p PCX, s Sun raster; none: unchanged
+//   -f[<l>]                  output format: g GIF, c raster, p PCX, s Sun raster, n PNG; none: unchanged
 //   -i                       inverts the pixel map now: entries 0 <-> 3, 1 <-> 2 (the rest is ignored)
 //   -p<v>=<i>                pixel map entry v (0-3) = i (0-255)
 //   -r                       turns the image a quarter turn while loading (the rest is ignored)

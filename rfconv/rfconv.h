@@ -1,5 +1,5 @@
-// rfconv: converts a screen dump of the KV6040/KV6045 (a raster file) to GIF 87a, PCX 5, Sun raster or the
-// raster format itself.
+// rfconv: converts a screen dump of the KV6040/KV6045 (a raster file) to GIF 87a, PCX 5, Sun raster, PNG or
+// the raster format itself.
 #pragma once
 
 #include <iosfwd>

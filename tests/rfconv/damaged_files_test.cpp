@@ -157,7 +157,7 @@ TEST_F(Executable, OutputOnAFullDeviceEndsWith255) {
   const std::string dump = file("full.ras", kvtest::RasterFile(640, 350, 2, [](long x, long y) {
                                               return static_cast<unsigned>(x ^ y);
                                             }).bytes());
-  for (const char* format : {"-fg", "-fp", "-fs", "-fc"}) {
+  for (const char* format : {"-fg", "-fp", "-fs", "-fc", "-fn"}) {
     SCOPED_TRACE(format);
     const kvtest::Child named =
         kvtest::run_child("rfconv", {format, dump, "/dev/full"}, "/dev/null", "/dev/null");

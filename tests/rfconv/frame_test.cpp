@@ -33,6 +33,7 @@ TEST(CommandLine, AcceptedOptions) {
       "-fc",
       "-fp",
       "-fs",
+      "-fn",
       "-i",
       "-ix",
       "-r",
@@ -127,8 +128,9 @@ TEST(CommandLine, HelpAndVersionAsTheOneArgument) {
   EXPECT_EQ(r.err, "");
   const std::string usage = "Usage : /usr/bin/conv" + kUsage.substr(kUsage.find(' ', 8));
   EXPECT_TRUE(r.out.starts_with(usage + "  -b<w>[:<h>] ")) << r.out;
-  for (const char* line : {"\n  -c<i>=<R>[:<G>[:<B>]] ", "\n  -fg|-fc|-fp|-fs ", "\n  -i ", "\n  -p<cv>=<i> ",
-                           "\n  -r ", "\n  -s<w>[:<h>] ", "\n  --help ", "\n  --version "}) {
+  for (const char* line :
+       {"\n  -c<i>=<R>[:<G>[:<B>]] ", "\n  -fg|-fc|-fp|-fs|-fn ", "\n  -i ", "\n  -p<cv>=<i> ", "\n  -r ",
+        "\n  -s<w>[:<h>] ", "\n  --help ", "\n  --version "}) {
     EXPECT_NE(r.out.find(line), std::string::npos) << line;
   }
   r = convert({"--version"});

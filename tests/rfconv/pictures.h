@@ -34,7 +34,8 @@ inline const std::string kBanner =
     "Screen dumps of the KV6040/KV6045 logic analyzers, converted for Linux.\n";
 
 inline const std::string kUsage =
-    "Usage : rfconv [-b<w>[:<h>]] [-c<i>=<R>:<G>:<B>] [-fg|-fc|-fp|-fs] [-i] [-p<cv>=<i>] [-r] [-s<w>[:<h>]] "
+    "Usage : rfconv [-b<w>[:<h>]] [-c<i>=<R>:<G>:<B>] [-fg|-fc|-fp|-fs|-fn] [-i] [-p<cv>=<i>] [-r] "
+    "[-s<w>[:<h>]] "
     "[ifname [ofname]]\n";
 
 // Pixels that look like noise, so that LZW finds few long strings and the table fills quickly.
@@ -192,6 +193,8 @@ inline std::vector<Decoder> decoders_of(char format) {
       return {{"pcxtoppm", "pcxtoppm '%s'", false}, {"convert", "convert 'pcx:%s' -depth 8 ppm:-", true}};
     case 's':
       return {{"rasttopnm", "rasttopnm '%s'", true}, {"convert", "convert 'sun:%s' -depth 8 ppm:-", true}};
+    case 'n':
+      return {{"pngtopnm", "pngtopnm '%s'", false}, {"convert", "convert 'png:%s' -depth 8 ppm:-", false}};
     default:
       return {};
   }

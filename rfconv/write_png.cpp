@@ -1,0 +1,98 @@
+// PNG through libpng: an indexed-colour image (colour type 3), not interlaced, with no chunk but IHDR,
+// PLTE, the image data and IEND. D is the output depth, 1 to 8; the bit depth B is the smallest of 1, 2,
+// 4 and 8 that holds D.
+//
+//   chunk  contents
+//   IHDR   width, height (1 to 2^31 - 1 each), bit depth B, colour type 3, compression 0, filter 0,
+//          interlace 0
+//   PLTE   colour map entries 0 to 2^D - 1 as red, green, blue
+//   IDAT   the rows, top first, each a filter byte (0: none) and the pixels B bits each, most
+//          significant bits first, the last byte completed with zero bits; deflated
+//   IEND
+//
+// libpng reports its errors by longjmp to the setjmp of `encode`; that function therefore holds no object
+// with a destructor, and everything it needs (the packed rows, the sink) is made by its caller.
+#include <png.h>
+
+#include <csetjmp>
+#include <cstdio>
+#include <ostream>
+
+#include "rfconv/conversion.h"
+
+namespace rfconv {
+
+namespace {
+
+constexpr long kMaxSide = 0x7FFFFFFF;  // the 31-bit sides of IHDR
+
+int bit_depth(int depth) {
+  int bits = 1;
+  while (bits < depth) bits *= 2;
+  return bits;
+}
+
+// libpng's output: the bytes go to the sink, whose failures the frame sees when it closes the output.
+void write_bytes(png_structp png, png_bytep data, size_t length) {
+  static_cast<ByteSink*>(png_get_io_ptr(png))->write(data, length);
+}
+void flush_bytes(png_structp) {}
+
+// libpng's messages are not shown: an error ends the image, which the frame reports as a failed write.
+[[noreturn]] void on_error(png_structp png, png_const_charp) {
+  png_longjmp(png, 1);
+}
+void on_warning(png_structp, png_const_charp) {}
+
+// Writes the whole image; false after an error of libpng. Between setjmp and return, only libpng's
+// frames and this one's trivial locals lie in the way of its longjmp.
+bool encode(png_structp png, png_infop info, const OutputImage& image, const ColourMap& colours,
+            OutputRows& rows) {
+  if (setjmp(png_jmpbuf(png))) return false;
+  const int depth = image.output_depth();
+  png_set_user_limits(png, kMaxSide, kMaxSide);  // the sides of PNG, not libpng's lower default
+  png_set_IHDR(png, info, static_cast<png_uint_32>(image.width()), static_cast<png_uint_32>(image.height()),
+               bit_depth(depth), PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+               PNG_FILTER_TYPE_DEFAULT);
+  png_color palette[256];
+  const int entries = 1 << depth;
+  for (int i = 0; i < entries; ++i) {
+    const Rgb& rgb = colours[static_cast<size_t>(i)];
+    palette[i] = {rgb.red, rgb.green, rgb.blue};
+  }
+  png_set_PLTE(png, info, palette, entries);
+  png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
+  png_write_info(png, info);
+  for (long y = 0; y < image.height(); ++y) png_write_row(png, rows.row(y));
+  png_write_end(png, info);
+  return true;
+}
+
+}  // namespace
+
+bool png_fits(const OutputImage& image) {
+  return image.width() <= kMaxSide && image.height() <= kMaxSide;
+}
+
+void write_png(const OutputImage& image, const ColourMap& colours, ByteSink& out, std::ostream& err) {
+  if (image.width() == 0 || image.height() == 0) fatal(false, "The PNG image requires at least one pixel");
+  const int depth = image.output_depth();
+  char line[128];
+  std::snprintf(line, sizeof line, "Output: PNG, Width = %d, Height = %d, Depth = %d\n",
+                static_cast<int>(image.width()), static_cast<int>(image.height()), depth);
+  err << line;
+
+  OutputRows rows(image, bit_depth(depth), image.width());
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, on_error, on_warning);
+  png_infop info = png != nullptr ? png_create_info_struct(png) : nullptr;
+  if (info == nullptr) {
+    png_destroy_write_struct(&png, nullptr);
+    fatal(false, "Not enough memory");
+  }
+  png_set_write_fn(png, &out, write_bytes, flush_bytes);
+  const bool written = encode(png, info, image, colours, rows);
+  png_destroy_write_struct(&png, &info);
+  if (!written) out.fail();
+}
+
+}  // namespace rfconv
