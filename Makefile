@@ -17,7 +17,7 @@ demo: all
 	@scripts/demo $(BUILD)/bin
 
 check:
-	@scripts/ensure-tools build test
+	@scripts/ensure-tools build test package
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release
 	cmake --build $(BUILD) -j $(JOBS) --target all tests
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) --no-tests=error
@@ -35,6 +35,11 @@ install: all
 
 uninstall: all
 	@scripts/uninstall $(BUILD) "$(DESTDIR)$(PREFIX)"
+
+# A Debian package of the same files under /usr, in $(BUILD)/.
+package: all
+	@scripts/ensure-tools build package
+	cd $(BUILD) && cpack -G DEB
 
 bench: all
 	@scripts/bench $(BUILD)

@@ -49,4 +49,4 @@ done
 left=$(find "$root/dest" ! -type d)
 [[ -z $left ]] || fail "left after uninstall: $left"
 [[ ! -e $doc ]] || fail "share/doc/kvfile is left after uninstall"
-echo "install_test: installed, used and removed $programs"
+echo "install_test: installed, used and removed" $programs

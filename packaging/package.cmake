@@ -1,0 +1,31 @@
+# `make package`: a Debian package of what `make install` installs, under /usr. Its name and version are
+# the project's; Depends is worked out from the programs' libraries by dpkg-shlibdeps.
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME ${PROJECT_NAME})
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${PROJECT_DESCRIPTION}")
+set(CPACK_PACKAGE_CONTACT "KV6040/KV6045 file utilities authors <kvfile@example.org>")
+set(CPACK_STRIP_FILES ON)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION electronics)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# rfprint's screen display needs the SDL2 library, printing does not.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libsdl2-2.0-0")
+# The extended description, below the summary; CPack puts a blank before each line, so the lines that
+# begin with one more are shown as they are.
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "The KV6040 and KV6045 logic analyzers save their work on diskette:
+measurement files (the captured samples, the time stamps and the whole set-up
+of the instrument) and raster files (screen dumps). These tools make those
+files usable on a PC:
+ - mfprint lists a measurement file field by field: offset, name, raw bytes
+   and what they mean;
+ - mfconv writes a measurement as a VCD waveform, or the whole file as a JSON
+   tree;
+ - rfconv converts a screen dump to GIF, PNG, PCX, Sun raster or the raster
+   format itself, turned, enlarged, framed or recoloured;
+ - rfprint prints a screen dump on one of twelve printer models (PostScript,
+   PCL and dot-matrix printers among them) or shows it in a window.
+Each reads standard input and writes standard output when no file is named.")
+include(CPack)
