@@ -20,7 +20,7 @@ example=examples/timing-720x350-d2.ras
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-for tool in pamtogif ppmtopcx pnmtorast pnmtopng pngtopnm rasttopnm ppmtopgm pnmtile pamflip perl /usr/bin/time; do
+for tool in pamtogif ppmtopcx pnmtorast pnmtopng pngtopnm pnmdepth rasttopnm ppmtopgm pnmtile pamflip perl /usr/bin/time; do
   command -v "$tool" >/dev/null || { echo "bench: $tool is missing (Debian packages netpbm, perl, time)" >&2; exit 1; }
 done
 rfconv=$bin/rfconv
@@ -53,7 +53,7 @@ perl -e 'print pack("N n n n n N C2", 0x610A5926, 0, 1, 1, 2, 2, 0, 0)' >"$work/
 # PNG: rfconv's and pnmtopng's files hold the same picture, the peers' input.
 "$rfconv" -fn -s4:4 "$example" "$work/scaled.png" 2>/dev/null
 pnmtopng "$work/scaled.pgm" >"$work/peer.png" 2>/dev/null
-for f in scaled peer; do pngtopnm "$work/$f.png" 2>/dev/null | ppmtopgm >"$work/$f.png.pgm"; done
+for f in scaled peer; do pngtopnm "$work/$f.png" 2>/dev/null | pnmdepth 255 | ppmtopgm >"$work/$f.png.pgm"; done
 cmp -s "$work/scaled.png.pgm" "$work/scaled.pgm" && cmp -s "$work/peer.png.pgm" "$work/scaled.pgm" ||
   { echo "bench: rfconv's PNG and pnmtopng's do not hold the same picture" >&2; exit 1; }
 
