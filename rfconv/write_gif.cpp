@@ -15,6 +15,7 @@
 //   1, 1    block terminator 0x00, trailer 0x3B
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <ostream>
 #include <vector>
 
@@ -27,9 +28,9 @@ namespace {
 constexpr long kMaxSide = 65535;  // the 16-bit screen and image size fields
 
 // GIF's variable-length LZW over the rows of output values, one byte each. A string is known by its code;
-// the string of code p followed by pixel v has its code (times 2^root) at table[p x 2^root + v], 0 meaning
-// not yet entered (0 never names a new string). Codes stay below 2^(13 - root), so the index and the
-// entries stay below 8192.
+// the string of code p followed by pixel v has its code (times 2^(root + 1)) at table[p x 2^root + v], 0
+// meaning not yet entered (0 never names a new string). Codes stay below 2^(13 - root), so the index stays
+// below 8192 and the entries below 16384.
 //
 // The codes are packed least significant bit first into a run of bytes, which leaves in sub-blocks of a
 // count byte and 255 data bytes; the last sub-block holds what is left (an empty one is not written, so no
@@ -51,26 +52,33 @@ class LzwEncoder {
       prefix_ = pixels[0];
       i = 1;
     }
-    // The state in locals, so that the loop keeps it in registers. The table holds each code shifted
-    // left by root, so that following a string takes one OR and one load per pixel.
+    // The state in locals, so that the loop keeps it in registers. The table holds each code as the
+    // byte offset of its row (code x 2^root entries of 2 bytes), so that following a string is one load
+    // per pixel from the pixel's column at the offset the last load gave.
     uint16_t* const table = table_.data();
+    const auto* const columns = reinterpret_cast<const uint8_t*>(table);
     const int root = root_;
+    const int row_shift = root + 1;
     const int widest = 13 - root;
-    unsigned at = static_cast<unsigned>(prefix_) << root;  // the prefix's row of the table
+    unsigned at = static_cast<unsigned>(prefix_) << row_shift;  // the prefix's row of the table
     unsigned next = next_;
     int width = width_;
     while (i < n) {
       // The string goes on as long as the table knows it.
       unsigned entry;
-      while ((entry = table[at | pixels[i]]) != 0) {
+      for (;;) {
+        uint16_t e;
+        std::memcpy(&e, columns + 2 * size_t{pixels[i]} + at, 2);
+        entry = e;
+        if (entry == 0) break;
         at = entry;
         if (++i == n) break;
       }
       if (i == n) break;
       const unsigned v = pixels[i++];
-      const unsigned index = at | v;
-      put_code(at >> root, width);
-      at = v << root;
+      const unsigned index = (at >> 1) | v;
+      put_code(at >> row_shift, width);
+      at = v << row_shift;
       if (next >= 1u << width) {  // the next code does not fit the width
         ++width;                  // so codes grow by a bit,
         if (width > widest) {     // up to 13 - root bits: then the table is full,
@@ -81,9 +89,9 @@ class LzwEncoder {
           continue;
         }
       }
-      table[index] = static_cast<uint16_t>(next++ << root);  // the new string gets the next code
+      table[index] = static_cast<uint16_t>(next++ << row_shift);  // the new string gets the next code
     }
-    prefix_ = static_cast<int>(at >> root);
+    prefix_ = static_cast<int>(at >> row_shift);
     next_ = next;
     width_ = width;
   }
