@@ -8,8 +8,15 @@ set -euo pipefail
 build=$(cd "$1" && pwd)
 src=$(cd "$2" && pwd)
 root=$(mktemp -d)
-trap 'rm -rf "$root"' EXIT
 fail() { echo "install_test: $*" >&2; exit 1; }
+# What this test installs must not take the place of the build's manifest of a real install.
+manifest=$build/install_manifest.txt
+[[ ! -e $manifest ]] || cp -p "$manifest" "$root/manifest"
+keep_manifest() {
+  if [[ -e $root/manifest ]]; then mv "$root/manifest" "$manifest"; else rm -f "$manifest"; fi
+  rm -rf "$root"
+}
+trap keep_manifest EXIT
 
 DESTDIR="$root/dest" cmake --install "$build" --prefix /usr >"$root/install.log" 2>&1 ||
   { cat "$root/install.log" >&2; fail "make install failed"; }
