@@ -39,6 +39,11 @@ void measurement_seeds() {
       const auto file = kvtest::random_measurement(7000 + 100 * static_cast<uint32_t>(version) + k, version);
       write_seed("fuzz_mfprint", "v" + std::to_string(version) + "-" + std::to_string(k), file.bytes);
     }
+    // mfconv's run is chosen by the input's size: the same kind of file, of other sizes, for each run.
+    for (uint32_t k = 0; k < 7; ++k) {
+      const auto file = kvtest::random_measurement(8000 + 100 * static_cast<uint32_t>(version) + k, version);
+      write_seed("fuzz_mfconv", "v" + std::to_string(version) + "-" + std::to_string(k), file.bytes);
+    }
   }
 }
 

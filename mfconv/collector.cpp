@@ -37,7 +37,9 @@ int number_after(std::string_view name, std::string_view prefix) {
 
 int word_of(const std::string& bytes) {
   if (bytes.size() < 2) return 0;
-  return mfprint::as_int16(static_cast<unsigned char>(bytes[0]) << 8 | static_cast<unsigned char>(bytes[1]));
+  const unsigned high = static_cast<unsigned char>(bytes[0]);
+  const unsigned low = static_cast<unsigned char>(bytes[1]);
+  return mfprint::as_int16(high << 8 | low);
 }
 
 }  // namespace

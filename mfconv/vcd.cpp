@@ -12,6 +12,7 @@
 //
 // Every comment stands in the header: readers of VCD take no comment among the value changes.
 #include <algorithm>
+#include <bit>
 #include <charconv>
 
 #include "mfconv/conversion.h"
@@ -142,46 +143,61 @@ std::string write_vcd(const Capture& capture, const Options& options, std::strin
     const std::vector<uint16_t>& s = pods[p]->samples;
     return s[std::min(i, s.size() - 1)];
   };
-  std::vector<int> pod_index(capture.pods.size(), -1);
-  for (size_t p = 0; p < pods.size(); ++p)
-    pod_index[static_cast<size_t>(pod_numbers[p])] = static_cast<int>(p);
-  auto bit_at = [&](int channel, size_t i) -> bool {
-    int p = pod_index[static_cast<size_t>(channel / 16)];
-    return (word_at(static_cast<size_t>(p), i) >> (channel % 16)) & 1;
-  };
-  std::vector<std::string> vector_value(vectors.size());
-  std::string value;
+  // For each vector the bits of its channels in each pod with wires, so that only the vectors whose
+  // channels change are looked at.
+  std::vector<std::vector<unsigned>> vector_masks(vectors.size(), std::vector<unsigned>(pods.size(), 0));
+  std::vector<std::pair<size_t, unsigned>> bit_of(kChannels);  // channel -> (pod with wires, bit mask)
+  for (size_t p = 0; p < pods.size(); ++p) {
+    for (int bit = 0; bit < 16; ++bit)
+      bit_of[static_cast<size_t>(16 * pod_numbers[p] + bit)] = {p, 1u << bit};
+  }
+  for (size_t k = 0; k < vectors.size(); ++k) {
+    for (int channel : vectors[k].channels) {
+      auto [p, mask] = bit_of[static_cast<size_t>(channel)];
+      vector_masks[k][p] |= mask;
+    }
+  }
+  std::vector<unsigned> now(pods.size()), changed(pods.size());
+  // The most one sample can write: its time, and every wire and every vector changing.
+  size_t bound = 32 + pods.size() * 16 * 4;  // identifiers of at most two characters: 94 x 94 of them
+  for (const Vector& v : vectors) bound += v.channels.size() + v.id.size() + 3;
+  out.reserve(out.size() + samples * pods.size() * 16 + bound);
   for (size_t i = 0; i < samples; ++i) {
-    size_t mark = out.size();
-    out += '#';
-    append_number(out, i * options.period);
-    out += '\n';
-    bool any = false;
+    const size_t mark = out.size();
+    out.resize(mark + bound);
+    char* w = out.data() + mark;
+    *w++ = '#';
+    w = std::to_chars(w, w + 24, i * options.period).ptr;
+    *w++ = '\n';
+    const char* const after_time = w;
     for (size_t p = 0; p < pods.size(); ++p) {
-      unsigned now = word_at(p, i);
-      unsigned changed = i == 0 ? 0xFFFF : now ^ word_at(p, i - 1);
-      for (int bit = 0; bit < 16; ++bit) {
-        if ((changed & (1u << bit)) == 0) continue;
-        out += (now >> bit) & 1 ? '1' : '0';
-        out += channel_id[static_cast<size_t>(16 * pod_numbers[p] + bit)];
-        out += '\n';
-        any = true;
+      now[p] = word_at(p, i);
+      changed[p] = i == 0 ? 0xFFFF : now[p] ^ word_at(p, i - 1);
+      for (unsigned bits = changed[p]; bits != 0; bits &= bits - 1) {
+        int bit = std::countr_zero(bits);
+        *w++ = (now[p] >> bit) & 1 ? '1' : '0';
+        const std::string& id = channel_id[static_cast<size_t>(16 * pod_numbers[p] + bit)];
+        w = std::copy(id.begin(), id.end(), w);
+        *w++ = '\n';
       }
     }
     for (size_t k = 0; k < vectors.size(); ++k) {
+      bool moved = false;
+      for (size_t p = 0; p < pods.size() && !moved; ++p) moved = (vector_masks[k][p] & changed[p]) != 0;
+      if (!moved) continue;
       const Vector& v = vectors[k];
-      value.clear();
-      for (int channel : v.channels) value += bit_at(channel, i) ? '1' : '0';
-      if (i != 0 && value == vector_value[k]) continue;
-      vector_value[k] = value;
-      if (value.size() > 1) out += 'b';
-      out += value;
-      if (value.size() > 1) out += ' ';
-      out += v.id;
-      out += '\n';
-      any = true;
+      const bool wide = v.channels.size() > 1;
+      if (wide) *w++ = 'b';
+      for (int channel : v.channels) {
+        auto [p, mask] = bit_of[static_cast<size_t>(channel)];
+        *w++ = now[p] & mask ? '1' : '0';
+      }
+      if (wide) *w++ = ' ';
+      w = std::copy(v.id.begin(), v.id.end(), w);
+      *w++ = '\n';
     }
-    if (!any) out.resize(mark);
+    // A sample that changes nothing writes nothing, not even its time.
+    out.resize(w == after_time ? mark : static_cast<size_t>(w - out.data()));
   }
   out += '#';
   append_number(out, samples * options.period);
