@@ -84,15 +84,17 @@ bool interpretation_of(std::string_view line, std::string& text);
 class JsonOutput : public FieldReader {
  public:
   explicit JsonOutput(const std::string& input_name);
-  // After finish(): the whole document, ending in a newline.
-  std::string document(int version);
+  // After finish(): the whole document, ending in a newline, in pieces to be written in order.
+  std::vector<std::string> document(int version);
 
  protected:
   void field(const Field& f) override;
 
  private:
-  std::string input_name_;
-  std::string doc_;                         // the nodes
+  static constexpr size_t kPiece = size_t{1} << 20;
+  std::vector<std::string> pieces_;
+  std::string doc_;  // the last piece
+  size_t version_at_ = 0;
   std::vector<std::pair<int, bool>> open_;  // the depth of each open node and whether it has fields
   bool any_ = false;
 };

@@ -80,8 +80,8 @@ void walk(std::istream& in, const std::string& input_name, unsigned selection, m
   mfprint::flush_listing();  // the last line, when it has no newline
 }
 
-// The document of the run, made whole.
-std::string convert(const Options& options, std::istream& in, const std::string& input_name) {
+// The document of the run, made whole, in pieces to be written in order.
+std::vector<std::string> convert(const Options& options, std::istream& in, const std::string& input_name) {
   using namespace mfprint;
   if (options.format == Format::kJson) {
     JsonOutput json(input_name);
@@ -99,7 +99,9 @@ std::string convert(const Options& options, std::istream& in, const std::string&
     fail(input_name + " : No " + kKindNames[options.kind] + " samples in the " +
          (options.reference ? "reference" : "new") + " measurement");
   }
-  return write_vcd(collector.capture, options, kBanner);
+  std::vector<std::string> pieces;
+  pieces.push_back(write_vcd(collector.capture, options, kBanner));
+  return pieces;
 }
 
 }  // namespace
@@ -140,7 +142,7 @@ int run(const std::vector<std::string>& args, std::istream& in, std::ostream& ou
       fail(output_name + " : Cannot create");
     }
 
-    std::string document = convert(options, *input, input_name);
+    const std::vector<std::string> document = convert(options, *input, input_name);
     in_file.close();
 
     if (options.files.size() >= 2) {
@@ -148,7 +150,8 @@ int run(const std::vector<std::string>& args, std::istream& in, std::ostream& ou
       const bool existed = std::filesystem::exists(output_name, ec);
       std::ofstream out_file(output_name, std::ios::out | std::ios::binary | std::ios::trunc);
       if (!out_file.is_open()) fail(output_name + " : Cannot create");
-      out_file.write(document.data(), static_cast<std::streamsize>(document.size()));
+      for (const std::string& piece : document)
+        out_file.write(piece.data(), static_cast<std::streamsize>(piece.size()));
       out_file.close();
       if (!out_file) {
         // A cut document would pass for a whole one: a file that this run created does not stay (a
@@ -158,7 +161,8 @@ int run(const std::vector<std::string>& args, std::istream& in, std::ostream& ou
         fail(output_name + " : Write error");
       }
     } else {
-      out.write(document.data(), static_cast<std::streamsize>(document.size()));
+      for (const std::string& piece : document)
+        out.write(piece.data(), static_cast<std::streamsize>(piece.size()));
       out.flush();
       if (!out) fail(output_name + " : Write error");
     }
