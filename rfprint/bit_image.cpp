@@ -176,24 +176,33 @@ struct Levels {
 };
 
 // The grey dots of dot mode 1 for the band at x0, as masks of the low bits of the columns: dark grey
-// where x%2 == y%2, light grey (unless flag 2 prints it white) where x%3 == 0 and y%3 == 0.
-struct GreyDots {
-  uint16_t dark[2] = {0, 0};      // by y % 2
-  uint16_t light[3] = {0, 0, 0};  // by y % 3
-
-  explicit GreyDots(long x0) {
+// where x%2 == y%2, light grey (unless flag 2 prints it white) where x%3 == 0 and y%3 == 0. Both repeat
+// every six rows.
+class GreyDots {
+ public:
+  GreyDots(long x0, long height) : phase_((height - 1) % 6) {
     const bool light_prints = !printer_flag(2);
     for (long c = 0; c < kColumns; ++c) {
       const long x = x0 + c;
       const auto bit = static_cast<uint16_t>(1u << (14 - 2 * c));
-      dark[((x % 2) + 2) % 2] |= bit;
-      if (light_prints && ((x % 3) + 3) % 3 == 0) light[0] |= bit;
+      for (long y = 0; y < 6; ++y) {
+        if (((x % 2) + 2) % 2 == y % 2) dark_[static_cast<size_t>(y)] |= bit;
+        if (light_prints && ((x % 3) + 3) % 3 == 0 && y % 3 == 0) light_[static_cast<size_t>(y)] |= bit;
+      }
     }
   }
 
-  uint16_t at(const Levels& l, long y_mod_2, long y_mod_3) const {
-    return static_cast<uint16_t>((l.dark & dark[y_mod_2]) | (l.light & light[y_mod_3]));
+  // The dots of the next row, from the bottom row up.
+  uint16_t next(const Levels& l) {
+    const auto at = static_cast<size_t>(phase_);
+    phase_ = phase_ == 0 ? 5 : phase_ - 1;
+    return static_cast<uint16_t>((l.dark & dark_[at]) | (l.light & light_[at]));
   }
+
+ private:
+  std::array<uint16_t, 6> dark_{};   // by y % 6
+  std::array<uint16_t, 6> light_{};  // by y % 6
+  long phase_;                       // y % 6 of the next row
 };
 
 // The code of a pixel in dot mode 2: light grey printed as white is 00.
@@ -406,17 +415,13 @@ int print_column_bands(const raster::Image& image) {
       line.resize(dot_mode == 1 ? 2 * h : h);
       uint8_t* out = line.data();
       if (dot_mode == 1) {
-        const GreyDots grey(x0);
+        GreyDots grey(x0, height);
         const int drop = 8 - dots;  // the columns of the word after the band's n
-        long y = height - 1;
-        long y_mod_3 = y % 3;
         for (uint16_t word : band_words) {
           const Levels l(word);
-          const uint16_t dotted = l.black | grey.at(l, y % 2, y_mod_3);
+          const uint16_t dotted = l.black | grey.next(l);
           *out++ = static_cast<uint8_t>(gather_low_bits(l.black) >> drop);
           *out++ = static_cast<uint8_t>(gather_low_bits(dotted) >> drop);
-          --y;
-          y_mod_3 = y_mod_3 == 0 ? 2 : y_mod_3 - 1;
         }
       } else {
         for (uint16_t word : band_words) {
@@ -462,16 +467,12 @@ int print_raster_lines(const raster::Image& image) {
       const long x0 = tile + g * kColumns;
       const uint16_t* band_words = words.data() + static_cast<size_t>(g) * h;
       if (dot_mode == 1) {
-        const GreyDots grey(x0);
-        long y = height - 1;
-        long y_mod_3 = y % 3;
+        GreyDots grey(x0, height);
         for (size_t k = 0; k < h; ++k) {
           const Levels l(band_words[k]);
           const auto black = static_cast<uint16_t>(l.black * 3);
-          first_codes[k] = static_cast<uint16_t>(black | grey.at(l, y % 2, y_mod_3));
+          first_codes[k] = static_cast<uint16_t>(black | grey.next(l));
           second_codes[k] = black;
-          --y;
-          y_mod_3 = y_mod_3 == 0 ? 2 : y_mod_3 - 1;
         }
         pack_lines(second_codes, dots, second);
       } else {
