@@ -1,7 +1,8 @@
-// rfconv on a whole raster file with one of its four writers and a set of options, all taken from the
+// rfconv on a whole raster file with one of its five writers and a set of options, all taken from the
 // input bytes. The whole input is the raster file on standard input; its last byte also chooses the writer
-// (bits 0-1) and how many of the bytes before it choose options (bits 2-4), so a plain raster file is a
-// seed as it is and the fuzzer finds the options by changing the file's last bytes.
+// (bits 0-1, or PNG when bits 5-7 are all set) and how many of the bytes before it choose options
+// (bits 2-4), so a plain raster file is a seed as it is and the fuzzer finds the options by changing the
+// file's last bytes.
 //
 // Whatever the bytes, a run ends with an image and status 0, or with its message and status 1.
 #include <algorithm>
@@ -79,7 +80,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   int border = 0;
   if (size > 0) {
     const uint8_t selector = data[size - 1];
-    args.push_back(std::string("-f") + "sgcp"[selector & 3]);
+    const bool png = (selector & 0xE0) == 0xE0;
+    args.push_back(png ? std::string("-fn") : std::string("-f") + "sgcp"[selector & 3]);
     const size_t count = std::min<size_t>((selector >> 2) & 7, size - 1);
     const uint8_t* p = data + size - 1 - count;
     const uint8_t* end = data + size - 1;
