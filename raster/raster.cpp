@@ -60,11 +60,11 @@ int be16_signed(const uint8_t* p) {
   return static_cast<int16_t>(static_cast<uint16_t>(p[0] << 8 | p[1]));
 }
 
-// Reads the rows without turning them: each row straight into its own buffer, allocated only when the
-// previous row has arrived in full.
+// Reads the rows without turning them: each row straight into its place in the row table, added only when
+// the previous row has arrived in full.
 Load read_rows(std::istream& in, Image& image) {
   for (long y = 0; y < image.height; ++y) {
-    image.rows.emplace_back(static_cast<size_t>(image.stride));
+    image.rows.add(static_cast<size_t>(image.stride));
     if (read_bytes(in, image.rows.back().data(), image.stride) < image.stride) return short_read(in);
   }
   return Load::kOk;
@@ -87,8 +87,7 @@ Load read_rows_turned(std::istream& in, long file_width, long file_stride, Image
     file_rows.emplace_back(static_cast<size_t>(file_stride));
     if (read_bytes(in, file_rows.back().data(), file_stride) < file_stride) return short_read(in);
   }
-  image.rows.assign(static_cast<size_t>(image.height),
-                    std::vector<uint8_t>(static_cast<size_t>(image.stride)));
+  for (long k = 0; k < image.height; ++k) image.rows.add(static_cast<size_t>(image.stride));
 
   const int depth = image.depth;
   const long p = 8 / depth;

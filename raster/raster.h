@@ -13,6 +13,8 @@
 // levels, 0 white to 3 black.
 #pragma once
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <iosfwd>
 #include <string>
@@ -23,13 +25,68 @@ namespace raster {
 constexpr uint32_t kMagic = 0x610A5926;
 constexpr long kHeaderSize = 16;
 
+// One row of an image: its bytes, laid out as a file row.
+template <class Byte>
+class RowOf {
+ public:
+  RowOf(Byte* bytes, size_t size) : bytes_(bytes), size_(size) {}
+  Byte* data() const { return bytes_; }
+  size_t size() const { return size_; }
+  Byte& operator[](size_t i) const { return bytes_[i]; }
+
+ private:
+  Byte* bytes_;
+  size_t size_;
+};
+
+// The rows of an image, top first, all of one size, kept in a few large blocks of whole rows rather than one
+// allocation each (which would add a tenth of a byte per pixel to narrow images). A block is allocated when
+// a row does not fit the last one, as large as all the blocks before it (at least 64 KiB, at most 16 MiB),
+// so that memory follows the rows present.
+class RowTable {
+ public:
+  RowTable() = default;
+  RowTable(const RowTable&) = delete;  // the rows point into the blocks
+  RowTable& operator=(const RowTable&) = delete;
+  RowTable(RowTable&&) = default;
+  RowTable& operator=(RowTable&&) = default;
+
+  size_t size() const { return rows_.size(); }
+  bool empty() const { return rows_.empty(); }
+  RowOf<uint8_t> operator[](size_t y) { return {rows_[y], stride_}; }
+  RowOf<const uint8_t> operator[](size_t y) const { return {rows_[y], stride_}; }
+  RowOf<uint8_t> back() { return (*this)[rows_.size() - 1]; }
+
+  // Appends a row of `stride` zero bytes; every row of the table has the stride of the first.
+  void add(size_t stride) {
+    if (rows_.empty()) stride_ = stride;
+    if (blocks_.empty() || blocks_.back().capacity() - blocks_.back().size() < stride_) {
+      size_t held = 0;
+      for (const std::vector<uint8_t>& block : blocks_) held += block.capacity();
+      const size_t want = std::min(std::max(held, kFirstBlock), kLargestBlock);
+      blocks_.emplace_back().reserve(std::max(want / std::max(stride_, size_t{1}), size_t{1}) * stride_);
+    }
+    std::vector<uint8_t>& block = blocks_.back();
+    block.resize(block.size() + stride_);
+    rows_.push_back(block.data() + block.size() - stride_);
+  }
+
+ private:
+  static constexpr size_t kFirstBlock = size_t{64} << 10;
+  static constexpr size_t kLargestBlock = size_t{16} << 20;
+
+  std::vector<std::vector<uint8_t>> blocks_;  // never reallocated once reserved: the rows point into them
+  std::vector<uint8_t*> rows_;
+  size_t stride_ = 0;
+};
+
 // The loaded image (after the quarter turn, when rfconv asks for one).
 struct Image {
   long width = 0;
   long height = 0;
   int depth = 1;
-  long stride = 0;                         // bytes per row: ((width x depth + 15) / 16) x 2
-  std::vector<std::vector<uint8_t>> rows;  // row 0 is the top row
+  long stride = 0;  // bytes per row: ((width x depth + 15) / 16) x 2
+  RowTable rows;    // row 0 is the top row
 };
 
 // The header fields as the file holds them, before any rotation.
