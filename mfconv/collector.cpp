@@ -49,8 +49,8 @@ Collector::Collector(bool reference, int kind)
 
 void Collector::field(const Field& f) {
   if (f.depth < 0) return;
-  path_.resize(static_cast<size_t>(f.depth));
-  path_.push_back(f.name);
+  path_.resize(static_cast<size_t>(f.depth) + 1);
+  path_.back().assign(f.name);  // in place: the names are short, no allocation
   if (f.depth == 0) {
     section_ = f.name == title_ ? 1 : f.name == "SETTINGS" ? 2 : 0;
     return;

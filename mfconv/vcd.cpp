@@ -145,23 +145,29 @@ std::string write_vcd(const Capture& capture, const Options& options, std::strin
   };
   // For each vector the bits of its channels in each pod with wires, so that only the vectors whose
   // channels change are looked at.
-  std::vector<std::vector<unsigned>> vector_masks(vectors.size(), std::vector<unsigned>(pods.size(), 0));
+  std::vector<unsigned> vector_masks(vectors.size() * pods.size(), 0);  // vector k, pod p: [k x pods + p]
   std::vector<std::pair<size_t, unsigned>> bit_of(kChannels);  // channel -> (pod with wires, bit mask)
   for (size_t p = 0; p < pods.size(); ++p) {
     for (int bit = 0; bit < 16; ++bit)
       bit_of[static_cast<size_t>(16 * pod_numbers[p] + bit)] = {p, 1u << bit};
   }
+  // Each vector's bits as (pod with wires, bit), all vectors in one row: vector k from bit_start[k].
+  std::vector<std::pair<unsigned, unsigned>> vector_bits;
+  std::vector<size_t> bit_start;
   for (size_t k = 0; k < vectors.size(); ++k) {
+    bit_start.push_back(vector_bits.size());
     for (int channel : vectors[k].channels) {
       auto [p, mask] = bit_of[static_cast<size_t>(channel)];
-      vector_masks[k][p] |= mask;
+      vector_masks[k * pods.size() + p] |= mask;
+      vector_bits.emplace_back(static_cast<unsigned>(p), static_cast<unsigned>(std::countr_zero(mask)));
     }
   }
+  bit_start.push_back(vector_bits.size());
   std::vector<unsigned> now(pods.size()), changed(pods.size());
   // The most one sample can write: its time, and every wire and every vector changing.
   size_t bound = 32 + pods.size() * 16 * 4;  // identifiers of at most two characters: 94 x 94 of them
   for (const Vector& v : vectors) bound += v.channels.size() + v.id.size() + 3;
-  out.reserve(out.size() + samples * pods.size() * 16 + bound);
+  out.reserve(out.size() + (samples + 1) * bound);  // room for the most: the dump never moves
   for (size_t i = 0; i < samples; ++i) {
     const size_t mark = out.size();
     out.resize(mark + bound);
@@ -183,14 +189,14 @@ std::string write_vcd(const Capture& capture, const Options& options, std::strin
     }
     for (size_t k = 0; k < vectors.size(); ++k) {
       bool moved = false;
-      for (size_t p = 0; p < pods.size() && !moved; ++p) moved = (vector_masks[k][p] & changed[p]) != 0;
+      const unsigned* masks = &vector_masks[k * pods.size()];
+      for (size_t p = 0; p < pods.size() && !moved; ++p) moved = (masks[p] & changed[p]) != 0;
       if (!moved) continue;
       const Vector& v = vectors[k];
       const bool wide = v.channels.size() > 1;
       if (wide) *w++ = 'b';
-      for (int channel : v.channels) {
-        auto [p, mask] = bit_of[static_cast<size_t>(channel)];
-        *w++ = now[p] & mask ? '1' : '0';
+      for (size_t b = bit_start[k]; b < bit_start[k + 1]; ++b) {
+        *w++ = static_cast<char>('0' + ((now[vector_bits[b].first] >> vector_bits[b].second) & 1));
       }
       if (wide) *w++ = ' ';
       w = std::copy(v.id.begin(), v.id.end(), w);
