@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -24,7 +25,22 @@ struct ListedField {
   std::string text;
   bool has_text = false;
   std::vector<uint32_t> entries;  // the binary digits of a sample or status line, as numbers
+  std::string hex;                // the contents when they are bytes in hexadecimal (dumps too)
+  bool hex_only = true;
 };
+
+// The contents of a line, from column 28 up to the interpretation's marker, as hexadecimal bytes without
+// blanks; false when they are anything else (binary digits, words of the display).
+bool hex_contents(const std::string& line, std::string& hex) {
+  if (line.size() <= 28 || line[28] == ' ') return true;  // no contents, or a wrapped interpretation
+  std::string contents = line.substr(28, line.find("--> ", 28) - 28);
+  std::istringstream words(contents);
+  for (std::string w; words >> w;) {
+    if (w.size() != 2 || w.find_first_not_of("0123456789abcdef") != std::string::npos) return false;
+    hex += w;
+  }
+  return true;
+}
 
 std::vector<ListedField> listed_fields(const std::string& listing) {
   std::vector<ListedField> fields;
@@ -44,6 +60,8 @@ std::vector<ListedField> listed_fields(const std::string& listing) {
       fields.push_back(f);
     }
     if (fields.empty()) continue;
+    ListedField& last = fields.back();
+    if (last.hex_only) last.hex_only = hex_contents(line, last.hex);
     std::string text;
     if (mfconv::interpretation_of(line, text)) {
       ListedField& f = fields.back();
@@ -141,6 +159,10 @@ void expect_agreement(const std::string& file, const std::string& input_name = "
     size_t length = bytes->string.size() / 2;
     ASSERT_LE(f.offset + length, file.size());
     EXPECT_EQ(bytes->string, hex(file.substr(f.offset, length)));
+    // Bytes shown in hexadecimal are the node's bytes, no more (the bytes that are skipped are no field's).
+    if (f.hex_only) {
+      EXPECT_EQ(bytes->string, f.hex);
+    }
     EXPECT_GE(f.offset, covered);
     covered = f.offset + static_cast<uint32_t>(length);
     const Json* values = node.get("values");
