@@ -12,10 +12,11 @@
 // A 720-pixel-wide image gets a black frame one pixel wide: the columns -1 and 720 are added and print
 // black over the whole height, and its top and bottom rows print black.
 //
-// The image is read eight columns at a time: the levels of columns x0 .. x0 + 7 of every row, bottom row
-// first, as one word of 2-bit levels per row (a small tiled transpose of the image). Both variants make
-// their bytes from these words with a few bit operations per word: a column band is one byte (or two) per
-// word, and four words give a raster-line byte of each of the eight columns.
+// The image is read in bands of eight columns: the levels of columns x0 .. x0 + 7 of every row, bottom row
+// first, as one word of 2-bit levels per row. A tile of 32 bands is read together, a block of rows at a
+// time, so that each row's bytes are read once while they are in the cache (a tiled transpose). Both
+// variants make their bytes from these words with a few bit operations per word: a column band is one
+// byte (or two) per word, and four words give a raster-line byte of each of the eight columns.
 #include "rfprint/bit_image.h"
 
 #include <algorithm>
