@@ -140,6 +140,24 @@ TEST(Errors, EveryCutOfTheCaptureEndsWithoutOutput) {
   }
 }
 
+// A read that fails after n bytes is an input error: its message, status 1, nothing written; where the
+// run never reads byte n, the whole document.
+TEST(Errors, AReadErrorAnywhereEndsWithoutOutput) {
+  const std::string file = mfconvtest::example("kv6045-capture.mf");
+  const kvtest::RunResult whole = mfconvtest::convert(file, {"-fj"});
+  for (size_t n : kvtest::field_cut_offsets(file.size() + 1)) {
+    kvtest::RunResult r = kvtest::run_on_failing(mfconv::run, {"mfconv", "-fj"}, file, n);
+    if (n >= file.size()) {
+      ASSERT_EQ(r.status, 0);
+      ASSERT_EQ(r.out, whole.out);
+      continue;
+    }
+    ASSERT_EQ(r.status, 1) << "read error at " << n;
+    ASSERT_EQ(kvtest::messages(r.err), "<stdin> : Read error\n") << "read error at " << n;
+    ASSERT_EQ(r.out, "") << "read error at " << n;
+  }
+}
+
 TEST(Errors, NoSamplesOfTheKindIsAnError) {
   kvtest::MeasurementBuilder empty;
   empty.header({.version = 4});
