@@ -70,6 +70,10 @@ OutputRows::OutputRows(const OutputImage& image, int bits, long pixels)
       }
     }
   }
+  // Pixels stored as the raster stores them (the same bits, one to one, unchanged by the map): the row's
+  // bytes are the raster row's.
+  identity_ = entry_bits_ == 8;
+  for (unsigned b = 0; b < 256 && identity_; ++b) identity_ = table_[b * entry_stride_] == b;
 }
 
 const uint8_t* OutputRows::row(long Y) {
@@ -105,7 +109,10 @@ void OutputRows::pack_image_row(const uint8_t* raster_row) {
     // overwritten by the next.
     uint8_t* to = row_.data() + (pos_ >> 3);
     const uint8_t* table = table_.data();
-    switch (entry_bytes) {
+    switch (identity_ ? 0 : entry_bytes) {
+      case 0:
+        std::memcpy(to, raster_row, static_cast<size_t>(full_bytes_));
+        break;
       case 1:
         copy_entries<1>(raster_row, full_bytes_, table, to);
         break;

@@ -101,6 +101,7 @@ class OutputRows {
   int tail_pixels_;                   // pixels of the raster row after them
   size_t entry_bits_, entry_stride_;  // bits of a table entry, bytes from one entry to the next
   std::vector<uint8_t> table_;        // 256 entries
+  bool identity_ = false;             // every entry is its own byte
   std::vector<uint8_t> row_;          // the packed row, with room for whole 8-byte copies past its end
   long pos_ = 0;                      // bit position in row_ while packing
   long packed_ = -2;                  // the raster row packed in row_, -1 the border row, -2 none

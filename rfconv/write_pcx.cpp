@@ -24,6 +24,7 @@
 // is itself.
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <ostream>
 #include <vector>
 
@@ -43,6 +44,9 @@ size_t code_row(const uint8_t* row, size_t n, uint8_t* to) {
     const uint8_t byte = row[i];
     size_t end = i + 1;
     const size_t limit = std::min(n, i + 63);
+    const uint64_t eight =
+        0x0101010101010101u * byte;  // the byte eight times, to pass runs 8 bytes at a time
+    for (uint64_t w; end + 8 <= limit && (std::memcpy(&w, row + end, 8), w == eight);) end += 8;
     while (end < limit && row[end] == byte) ++end;
     const size_t count = end - i;
     if (count > 1 || byte >= 0xC0) *to++ = static_cast<uint8_t>(0xC0 + count);

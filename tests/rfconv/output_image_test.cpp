@@ -80,36 +80,39 @@ TEST(OutputImage, PackedRowsAndOutPixelAgree) {
                               {2, 3, 4, 1},
                               {5, 1, 3, 0},
                               {9, 9, 9, 9}}) {
-        const rfconv::PixelMap map{7, 5, 4, 6};
-        rfconv::OutputImage out(image, map, s);
-        Expect e{&file, s.sx, s.sy, s.bw, s.bh, false, {7, 5, 4, 6}, out.border_value()};
-        ASSERT_EQ(out.width(), e.width());
-        ASSERT_EQ(out.height(), e.height());
-        for (int bits : {1, 2, 4, 8}) {
-          SCOPED_TRACE(testing::Message()
-                       << "depth " << depth << " width " << width << " scale " << s.sx << ":" << s.sy
-                       << " border " << s.bw << ":" << s.bh << " bits " << bits);
-          const long pixels = out.width() + 11;
-          rfconv::OutputRows rows(out, bits, pixels);
-          ASSERT_EQ(rows.size(), static_cast<size_t>((pixels * bits + 7) / 8));
-          const unsigned mask = (1u << bits) - 1;
-          std::vector<long> order;
-          for (long y = 0; y < out.height(); ++y) order.push_back(y);
-          for (long y = out.height() - 1; y >= 0; y -= 2) order.push_back(y);
-          for (long y : order) {
-            const uint8_t* row = rows.row(y);
-            for (long x = 0; x < pixels; ++x) {
-              const long bit = x * bits;
-              const unsigned v = row[bit / 8] >> (8 - bits - bit % 8) & mask;
-              const unsigned want = x < out.width() ? out.out_pixel(x, y) : out.border_value();
-              ASSERT_EQ(v, want & mask) << x << ", " << y;
-              if (x < out.width()) {
-                ASSERT_EQ(out.out_pixel(x, y), e.value(x, y)) << x << ", " << y;
+        // The initial map keeps the raster's own bytes where the output packs pixels as the raster does.
+        for (rfconv::PixelMap map : {rfconv::PixelMap{7, 5, 4, 6}, rfconv::PixelMap{0, 1, 2, 3}}) {
+          rfconv::OutputImage out(image, map, s);
+          Expect e{
+              &file, s.sx, s.sy, s.bw, s.bh, false, {map[0], map[1], map[2], map[3]}, out.border_value()};
+          ASSERT_EQ(out.width(), e.width());
+          ASSERT_EQ(out.height(), e.height());
+          for (int bits : {1, 2, 4, 8}) {
+            SCOPED_TRACE(testing::Message() << "map entry 3 " << int{map[3]} << " depth " << depth
+                                            << " width " << width << " scale " << s.sx << ":" << s.sy
+                                            << " border " << s.bw << ":" << s.bh << " bits " << bits);
+            const long pixels = out.width() + 11;
+            rfconv::OutputRows rows(out, bits, pixels);
+            ASSERT_EQ(rows.size(), static_cast<size_t>((pixels * bits + 7) / 8));
+            const unsigned mask = (1u << bits) - 1;
+            std::vector<long> order;
+            for (long y = 0; y < out.height(); ++y) order.push_back(y);
+            for (long y = out.height() - 1; y >= 0; y -= 2) order.push_back(y);
+            for (long y : order) {
+              const uint8_t* row = rows.row(y);
+              for (long x = 0; x < pixels; ++x) {
+                const long bit = x * bits;
+                const unsigned v = row[bit / 8] >> (8 - bits - bit % 8) & mask;
+                const unsigned want = x < out.width() ? out.out_pixel(x, y) : out.border_value();
+                ASSERT_EQ(v, want & mask) << x << ", " << y;
+                if (x < out.width()) {
+                  ASSERT_EQ(out.out_pixel(x, y), e.value(x, y)) << x << ", " << y;
+                }
               }
-            }
-            const long used = pixels * bits;
-            if (used % 8 != 0) {
-              ASSERT_EQ(row[used / 8] & ((1u << (8 - used % 8)) - 1), 0u) << y;
+              const long used = pixels * bits;
+              if (used % 8 != 0) {
+                ASSERT_EQ(row[used / 8] & ((1u << (8 - used % 8)) - 1), 0u) << y;
+              }
             }
           }
         }
