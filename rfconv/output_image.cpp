@@ -82,9 +82,9 @@ const uint8_t* OutputRows::row(long Y) {
   const long inner_height = image_.raster_image().height * scale.sy;
   const long wanted = y < 0 || y >= inner_height ? -1 : y / scale.sy;
   if (wanted != packed_) {
-    std::memset(row_.data(), 0, row_.size());
     pos_ = 0;
     if (wanted < 0) {
+      std::memset(row_.data(), 0, row_.size());
       pack_border_row();
     } else {
       pack_image_row(image_.raster_image().rows[static_cast<size_t>(wanted)].data());
@@ -99,8 +99,11 @@ void OutputRows::pack_border_row() {
 }
 
 void OutputRows::pack_image_row(const uint8_t* raster_row) {
+  // Only the bytes that pixels are ORed into need to start as zero: the left border's, and those after the
+  // table's entries, which are written whole.
   const Scale& scale = image_.scale();
   const unsigned border = image_.border_value();
+  std::memset(row_.data(), 0, std::min(row_.size(), static_cast<size_t>(scale.bw * bits_ / 8 + 2)));
   put_pixels(border, scale.bw);
 
   const size_t entry_bytes = (entry_bits_ + 7) / 8;
@@ -150,6 +153,9 @@ void OutputRows::pack_image_row(const uint8_t* raster_row) {
       pos_ += static_cast<long>(entry_bits_);
     }
   }
+
+  const size_t written = static_cast<size_t>((pos_ + 7) / 8);
+  std::memset(row_.data() + written, 0, row_.size() - written);
 
   // The pixels of the last raster byte that has fewer than a byte's worth, then the right border and the
   // pixels after the width.
