@@ -30,11 +30,17 @@ bool is_operand(Token t) {
 constexpr int kDecimalWidth[] = {0, 1, 2, 3, 4};
 
 void append_decimal(std::string& buf, int value, int width) {
-  const std::string digits = std::to_string(value < 0 ? -value : value);
-  const long zeros = width - (value < 0 ? 1 : 0) - static_cast<long>(digits.size());
+  char digits[12];  // the digits from the last one
+  int count = 0;
+  unsigned magnitude = value < 0 ? 0u - static_cast<unsigned>(value) : static_cast<unsigned>(value);
+  do {
+    digits[count++] = static_cast<char>('0' + magnitude % 10);
+    magnitude /= 10;
+  } while (magnitude != 0);
+  const int zeros = width - (value < 0 ? 1 : 0) - count;
   if (value < 0) buf += '-';
   if (zeros > 0) buf.append(static_cast<size_t>(zeros), '0');
-  buf += digits;
+  while (count > 0) buf += digits[--count];
 }
 
 uint16_t apply(Token op, uint16_t a, uint16_t b) {
