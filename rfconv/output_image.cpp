@@ -107,7 +107,9 @@ void OutputRows::pack_image_row(const uint8_t* raster_row) {
   put_pixels(border, scale.bw);
 
   const size_t entry_bytes = (entry_bits_ + 7) / 8;
-  if ((pos_ & 7) == 0 && entry_bits_ % 8 == 0) {
+  if (full_bytes_ == 0) {
+    // No raster byte of whole pixels (an image of no width, or fewer pixels than a byte holds).
+  } else if ((pos_ & 7) == 0 && entry_bits_ % 8 == 0) {
     // Whole bytes at whole-byte places: each entry copied in 8-byte pieces, its zero bytes after it
     // overwritten by the next.
     uint8_t* to = row_.data() + (pos_ >> 3);
