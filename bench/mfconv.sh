@@ -2,10 +2,11 @@
 # mfconv beside mfprint on the same file: the version-3 measurement file of about 2.3 MB that
 # bench/mfprint.sh lists (two measurements of six pods with 32000 timing, state and glitch samples each,
 # the analyzer blocks and the settings of the version-3 example), made at run time. mfconv writes its JSON
-# of the whole file (-fj) and the VCD of the new measurement's timing samples with the labels (-fv -l);
-# mfprint lists the whole file (-p). All write to /dev/null. Goal: each conversion within the time of the
-# listing. The three run in turn, RUNS times each; the table shows the median time of one run, the median
-# of the ratios to the listing, and the peak memory.
+# of the whole file (-fj), the VCD of the new measurement's timing samples (-fv), and the same with the
+# labels (-fv -l, which reads the settings at the end of the file too); mfprint lists the whole file (-p).
+# All write to /dev/null. Goal: each conversion within the time of the listing. They run in turn, RUNS
+# times each; the table shows the median time of one run, the median of the ratios to the listing, and the
+# peak memory.
 # Usage: bench/mfconv.sh [bin-dir]    (RUNS=n to change the number of runs)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -59,16 +60,17 @@ seconds_of() {
 for ((i = 0; i < runs; i++)); do
   listing=$(seconds_of "$bin/mfprint" -p "$work/big.mf" /dev/null)
   json=$(seconds_of "$bin/mfconv" -fj "$work/big.mf" /dev/null)
-  vcd=$(seconds_of "$bin/mfconv" -fv -l "$work/big.mf" /dev/null)
-  echo "$listing $json $vcd" >>"$work/times"
+  vcd=$(seconds_of "$bin/mfconv" -fv "$work/big.mf" /dev/null)
+  labels=$(seconds_of "$bin/mfconv" -fv -l "$work/big.mf" /dev/null)
+  echo "$listing $json $vcd $labels" >>"$work/times"
 done
 median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 peak() { /usr/bin/time -f %M "$@" 2>&1 >/dev/null | tail -n 1; }
 
-printf 'mfconv beside mfprint -p on a %d-byte version-3 file (JSON %d bytes, VCD %d bytes)\n' \
+printf 'mfconv beside mfprint -p on a %d-byte version-3 file (JSON %d bytes, VCD with labels %d bytes)\n' \
   "$(stat -c %s "$work/big.mf")" "$(stat -c %s "$work/big.json")" "$(stat -c %s "$work/big.vcd")"
 column=1
-for row in "mfprint -p" "mfconv -fj" "mfconv -fv -l"; do
+for row in "mfprint -p" "mfconv -fj" "mfconv -fv" "mfconv -fv -l"; do
   t=$(awk -v c=$column '{ print $c }' "$work/times" | median)
   # shellcheck disable=SC2086
   kb=$(peak "$bin/"$row "$work/big.mf" /dev/null)

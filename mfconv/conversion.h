@@ -66,7 +66,7 @@ class FieldReader : public mfprint::Output {
   virtual void field(const Field& f) = 0;
 
  private:
-  void take_line();
+  void take_line(std::string_view line);
 
   Field current_;
   bool open_ = false;

@@ -36,20 +36,21 @@ bool interpretation_of(std::string_view line, std::string& text) {
   return true;
 }
 
-void FieldReader::take_line() {
-  if (open_) {
-    std::string line_text;
-    if (interpretation_of(line_, line_text)) {
-      if (current_.has_text) current_.text += '\n';
-      current_.text += line_text;
-      current_.has_text = true;
-    }
+void FieldReader::take_line(std::string_view line) {
+  if (!open_) return;
+  std::string line_text;
+  if (interpretation_of(line, line_text)) {
+    if (current_.has_text) current_.text += '\n';
+    current_.text += line_text;
+    current_.has_text = true;
   }
-  line_.clear();
 }
 
 void FieldReader::name_line(uint32_t offset, int depth, std::string_view name) {
-  if (!line_.empty()) take_line();
+  if (!line_.empty()) {
+    take_line(line_);
+    line_.clear();
+  }
   if (open_) field(current_);
   current_.name.assign(name);
   current_.offset = offset;
@@ -63,8 +64,13 @@ void FieldReader::name_line(uint32_t offset, int depth, std::string_view name) {
 
 void FieldReader::text(std::string_view text) {
   for (size_t nl; (nl = text.find('\n')) != std::string_view::npos; text.remove_prefix(nl + 1)) {
-    line_.append(text.substr(0, nl));
-    take_line();
+    if (line_.empty()) {
+      take_line(text.substr(0, nl));  // a whole line: taken where it stands
+    } else {
+      line_.append(text.substr(0, nl));
+      take_line(line_);
+      line_.clear();
+    }
   }
   line_.append(text);
 }
@@ -78,7 +84,10 @@ void FieldReader::entry(uint32_t value) {
 }
 
 void FieldReader::finish() {
-  if (!line_.empty()) take_line();
+  if (!line_.empty()) {
+    take_line(line_);
+    line_.clear();
+  }
   if (open_) field(current_);
   open_ = false;
 }

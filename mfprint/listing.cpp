@@ -276,11 +276,16 @@ void skip_bytes(long n) {
   g.skipping = false;
 }
 
+// The bytes up to a section are dropped a block at a time.
 void skip_to(uint32_t offset) {
   if (offset < g.offset) fatal(false, "Unexpected I/O error");
-  g.skipping = true;
-  while (g.offset != offset) get_byte();
-  g.skipping = false;
+  char dropped[4096];
+  while (g.offset != offset) {
+    const uint32_t want = std::min<uint32_t>(offset - g.offset, sizeof dropped);
+    const std::streamsize got = g.in->rdbuf()->sgetn(dropped, want);
+    g.offset += static_cast<uint32_t>(got);
+    if (got < static_cast<std::streamsize>(want)) fatal(false, "%s : Premature EOF", g.input_name.c_str());
+  }
 }
 
 unsigned byte_field(const char* name) {
