@@ -60,12 +60,22 @@ int be16_signed(const uint8_t* p) {
   return static_cast<int16_t>(static_cast<uint16_t>(p[0] << 8 | p[1]));
 }
 
-// Reads the rows without turning them: each row straight into its place in the row table, added only when
-// the previous row has arrived in full.
+// Reads the rows without turning them, straight into their places in the row table: as many rows at once
+// as the table's block holds next to each other (so that a long read goes to the rows without a copy). A
+// short read leaves the rows that arrived and the one that came short.
 Load read_rows(std::istream& in, Image& image) {
-  for (long y = 0; y < image.height; ++y) {
-    image.rows.add(static_cast<size_t>(image.stride));
-    if (read_bytes(in, image.rows.back().data(), image.stride) < image.stride) return short_read(in);
+  const auto stride = static_cast<size_t>(image.stride);
+  for (long y = 0; y < image.height;) {
+    image.rows.add(stride);
+    const long batch = std::min(image.height - y, 1 + static_cast<long>(image.rows.room()));
+    for (long k = 1; k < batch; ++k) image.rows.add(stride);
+    const long want = batch * image.stride;
+    const long got = read_bytes(in, image.rows[static_cast<size_t>(y)].data(), want);
+    if (got < want) {
+      image.rows.truncate(static_cast<size_t>(y + got / std::max(image.stride, 1L) + 1));
+      return short_read(in);
+    }
+    y += batch;
   }
   return Load::kOk;
 }

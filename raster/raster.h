@@ -57,6 +57,17 @@ class RowTable {
   RowOf<const uint8_t> operator[](size_t y) const { return {rows_[y], stride_}; }
   RowOf<uint8_t> back() { return (*this)[rows_.size() - 1]; }
 
+  // Rows that can still be added to the last block, next to the last row.
+  size_t room() const {
+    return blocks_.empty() || stride_ == 0 ? 0
+                                           : (blocks_.back().capacity() - blocks_.back().size()) / stride_;
+  }
+
+  // Drops the rows from row n on (their memory stays with the table).
+  void truncate(size_t n) {
+    if (n < rows_.size()) rows_.resize(n);
+  }
+
   // Appends a row of `stride` zero bytes; every row of the table has the stride of the first.
   void add(size_t stride) {
     if (rows_.empty()) stride_ = stride;

@@ -18,8 +18,9 @@ int bits_for(unsigned v) {
 constexpr size_t kSlack = 16;
 
 // The entries of n raster bytes, each kBytes long (entries 8 bytes apart in the table), one after another.
+// (Kept apart from the row's other work, so that its loop has the registers to itself.)
 template <size_t kBytes>
-void copy_entries(const uint8_t* from, long n, const uint8_t* table, uint8_t* to) {
+__attribute__((noinline)) void copy_entries(const uint8_t* from, long n, const uint8_t* table, uint8_t* to) {
   for (long i = 0; i < n; ++i, to += kBytes) std::memcpy(to, table + size_t{from[i]} * 8, kBytes);
 }
 
