@@ -88,15 +88,16 @@ Load read_rows(std::istream& in, Image& image) {
 // Byte j of an image row holds image columns j x p to j x p + p - 1 (p pixels per byte), taken from file
 // rows H - 1 - j x p downward: so one byte of each of those p file rows, at file byte i, gives a block of
 // p x p pixels, byte j of image rows i x p to i x p + p - 1. The turn goes by such blocks, in bands of
-// kBand image bytes (kBand x p file rows, in file order): a band writes kBand bytes of every image row and
-// is released before the next.
+// kBand image bytes (kBand x p file rows, in file order): a band writes kBand bytes of every image row.
 Load read_rows_turned(std::istream& in, long file_width, long file_stride, Image& image) {
   const long file_height = image.width;
-  std::vector<std::vector<uint8_t>> file_rows;
-  for (long y = 0; y < file_height; ++y) {
-    file_rows.emplace_back(static_cast<size_t>(file_stride));
-    if (read_bytes(in, file_rows.back().data(), file_stride) < file_stride) return short_read(in);
-  }
+  Image file;
+  file.width = file_width;
+  file.height = file_height;
+  file.depth = image.depth;
+  file.stride = file_stride;
+  if (Load status = read_rows(in, file); status != Load::kOk) return status;
+  const RowTable& file_rows = file.rows;
   for (long k = 0; k < image.height; ++k) image.rows.add(static_cast<size_t>(image.stride));
 
   const int depth = image.depth;
@@ -142,9 +143,6 @@ Load read_rows_turned(std::istream& in, long file_width, long file_stride, Image
         for (long q = 0; q < p; ++q) block |= spread[static_cast<size_t>(q * 256 + src[q][i])];
         for (long r = 0; r < rows_here; ++r) out[r][j] = static_cast<uint8_t>(block >> (8 * r));
       }
-    }
-    for (long c = bottom * p; c < (top + 1) * p && c < file_height; ++c) {
-      std::vector<uint8_t>().swap(file_rows[static_cast<size_t>(file_height - 1 - c)]);
     }
   }
   return Load::kOk;
