@@ -49,6 +49,7 @@ for size in $sizes; do
   pnmtile "$w" "$h" "$work/small.pgm" >"$work/$size.pgm"
 done
 perl -e 'print pack("N n n n n N C2", 0x610A5926, 0, 1, 1, 2, 2, 0, 0)' >"$work/one.ras"
+sync  # the large files written out now, not during the first rows
 
 # PNG: rfconv's and pnmtopng's files hold the same picture, the peers' input.
 "$rfconv" -fn -s4:4 "$example" "$work/scaled.png" 2>/dev/null
