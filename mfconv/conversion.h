@@ -4,6 +4,8 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
+#include <streambuf>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -37,6 +39,70 @@ struct CommandLineError {
 
 // Options first, then at most two file names; throws CommandLineError.
 Options parse_command_line(const std::vector<std::string>& args);
+
+// ---- The way out and the way in (sink.cpp) ----
+
+// The document's way out: a buffer that goes out to the stream whenever it fills. Once a write falls short
+// nothing more is written.
+class Sink {
+ public:
+  static constexpr size_t kCapacity = size_t{1} << 18;
+  static constexpr size_t kMostRoom = size_t{1} << 16;  // the most that room() gives at once
+
+  explicit Sink(std::streambuf* out);
+  // The place for n more bytes (n at most kMostRoom); the caller writes them and then calls done() with
+  // the end of what it wrote.
+  char* room(size_t n) {
+    if (kCapacity - length_ < n) send();
+    return buffer_.get() + length_;
+  }
+  void done(const char* end) { length_ = static_cast<size_t>(end - buffer_.get()); }
+  void append(std::string_view text);
+  // Writes out what the buffer holds; false when any write fell short.
+  bool flush();
+
+ private:
+  void send();
+
+  std::streambuf* out_;
+  std::unique_ptr<char[]> buffer_;
+  size_t length_ = 0;
+  bool failed_ = false;
+};
+
+// The input of a walk that keeps the bytes it reads, so that a second walk reads the same bytes again. It
+// reads from the source no further than the walk asks: a read error comes where the walk meets it.
+class RecordingInput : public std::streambuf {
+ public:
+  explicit RecordingInput(std::streambuf* source) : source_(source) {}
+  // The bytes read so far.
+  std::string_view bytes() const { return {recorded_.data(), recorded_.size()}; }
+
+ protected:
+  int_type underflow() override;
+
+ private:
+  std::streambuf* source_;
+  std::vector<char> recorded_;
+};
+
+// The input of a second walk: bytes that stay where they are.
+class ReplayInput : public std::streambuf {
+ public:
+  explicit ReplayInput(std::string_view bytes) {
+    char* begin = const_cast<char*>(bytes.data());
+    setg(begin, begin, begin + bytes.size());
+  }
+};
+
+// An output that takes nothing: the walk that only checks the file.
+class NullOutput : public mfprint::Output {
+ public:
+  void name_line(uint32_t, int, std::string_view) override {}
+  void text(std::string_view) override {}
+  void field_byte(unsigned) override {}
+  void entry(uint32_t) override {}
+};
 
 // ---- Fields of the listing (fields.cpp) ----
 
@@ -80,21 +146,19 @@ bool interpretation_of(std::string_view line, std::string& text);
 
 // ---- JSON (json.cpp) ----
 
-// The JSON tree of the whole file, node by node as the listing's named lines.
+// The JSON tree of the whole file, node by node as the listing's named lines, written to the sink as the
+// walk goes. The file's version comes first in the document: a walk before this one has read it.
 class JsonOutput : public FieldReader {
  public:
-  explicit JsonOutput(const std::string& input_name);
-  // After finish(): the whole document, ending in a newline, in pieces to be written in order.
-  std::vector<std::string> document(int version);
+  JsonOutput(const std::string& input_name, int version, Sink& sink);
+  // After finish(): the end of the document.
+  void end_document();
 
  protected:
   void field(const Field& f) override;
 
  private:
-  static constexpr size_t kPiece = size_t{1} << 20;
-  std::vector<std::string> pieces_;
-  std::string doc_;  // the last piece
-  size_t version_at_ = 0;
+  Sink& sink_;
   std::vector<std::pair<int, bool>> open_;  // the depth of each open node and whether it has fields
   bool any_ = false;
 };
@@ -159,6 +223,8 @@ class Collector : public FieldReader {
 
 // The waveform of the capture: one wire per channel of the pods that hold samples, with -l the labels as
 // vectors. `version_line` is the program's banner line.
+void write_vcd(const Capture& capture, const Options& options, std::string_view version_line, Sink& sink);
+// The same as a text.
 std::string write_vcd(const Capture& capture, const Options& options, std::string_view version_line);
 // Whether the capture holds any sample.
 bool has_samples(const Capture& capture);

@@ -1,7 +1,7 @@
 // The program frame: banner, command line, the input, the walk over the file with mfprint's record code
 // (its lines going to the JSON tree or to the collector of samples and labels), and the output. The
-// document is made whole before the output is created: after any error nothing is written and no output
-// file is left behind.
+// output is created only after a walk has found the file whole: after any error in the file nothing is
+// written and no output file is left behind.
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -80,14 +80,29 @@ void walk(std::istream& in, const std::string& input_name, unsigned selection, m
   mfprint::flush_listing();  // the last line, when it has no newline
 }
 
-// The document of the run, made whole, in pieces to be written in order.
-std::vector<std::string> convert(const Options& options, std::istream& in, const std::string& input_name) {
+// Converts the input and writes the document to the output that `open_output` opens once the walk has
+// found the file whole; returns false when a write fell short. The JSON is written as the walk goes: a
+// first walk checks the file (keeping the bytes it reads) and reads its version, the second one, over the
+// same bytes, writes the document.
+template <class OpenOutput>
+bool convert(const Options& options, std::istream& in, const std::string& input_name,
+             OpenOutput open_output) {
   using namespace mfprint;
   if (options.format == Format::kJson) {
-    JsonOutput json(input_name);
-    walk(in, input_name, kHeader | kNewMeas | kRefMeas | kSettings, json);
+    constexpr unsigned kAll = kHeader | kNewMeas | kRefMeas | kSettings;
+    RecordingInput recording(in.rdbuf());
+    std::istream checked(&recording);
+    NullOutput none;
+    walk(checked, input_name, kAll, none);
+    const int version = g.version;
+    ReplayInput replay(recording.bytes());
+    std::istream again(&replay);
+    Sink sink(open_output());
+    JsonOutput json(input_name, version, sink);
+    walk(again, input_name, kAll, json);
     json.finish();
-    return json.document(g.version);
+    json.end_document();
+    return sink.flush();
   }
   // The waveform reads the header, the chosen measurement and, for the labels, the settings.
   Collector collector(options.reference, options.kind);
@@ -99,9 +114,9 @@ std::vector<std::string> convert(const Options& options, std::istream& in, const
     fail(input_name + " : No " + kKindNames[options.kind] + " samples in the " +
          (options.reference ? "reference" : "new") + " measurement");
   }
-  std::vector<std::string> pieces;
-  pieces.push_back(write_vcd(collector.capture, options, kBanner));
-  return pieces;
+  Sink sink(open_output());
+  write_vcd(collector.capture, options, kBanner, sink);
+  return sink.flush();
 }
 
 }  // namespace
@@ -142,29 +157,34 @@ int run(const std::vector<std::string>& args, std::istream& in, std::ostream& ou
       fail(output_name + " : Cannot create");
     }
 
-    const std::vector<std::string> document = convert(options, *input, input_name);
+    // The output file is created only when there is a document to write.
+    const bool to_file = options.files.size() >= 2;
+    std::ofstream out_file;
+    bool existed = false;
+    auto open_output = [&]() -> std::streambuf* {
+      if (!to_file) return out.rdbuf();
+      std::error_code ec;
+      existed = std::filesystem::exists(output_name, ec);
+      out_file.open(output_name, std::ios::out | std::ios::binary | std::ios::trunc);
+      if (!out_file.is_open()) fail(output_name + " : Cannot create");
+      return out_file.rdbuf();
+    };
+    bool written = convert(options, *input, input_name, open_output);
     in_file.close();
 
-    if (options.files.size() >= 2) {
-      std::error_code ec;
-      const bool existed = std::filesystem::exists(output_name, ec);
-      std::ofstream out_file(output_name, std::ios::out | std::ios::binary | std::ios::trunc);
-      if (!out_file.is_open()) fail(output_name + " : Cannot create");
-      for (const std::string& piece : document)
-        out_file.write(piece.data(), static_cast<std::streamsize>(piece.size()));
+    if (to_file) {
       out_file.close();
-      if (!out_file) {
+      if (!written || !out_file) {
         // A cut document would pass for a whole one: a file that this run created does not stay (a
         // device or a file that was there before is left alone).
+        std::error_code ec;
         if (!existed && std::filesystem::is_regular_file(output_name, ec))
           std::filesystem::remove(output_name, ec);
         fail(output_name + " : Write error");
       }
     } else {
-      for (const std::string& piece : document)
-        out.write(piece.data(), static_cast<std::streamsize>(piece.size()));
       out.flush();
-      if (!out) fail(output_name + " : Write error");
+      if (!written || !out) fail(output_name + " : Write error");
     }
   } catch (const mfprint::Exit& e) {
     status = e.status;

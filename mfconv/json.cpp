@@ -4,6 +4,8 @@
 //   {"input": "<name>", "version": <file version>, "fields": [ node, ... ]}
 //   node: {"name": "...", "offset": <int>, "bytes": "<hex>", "text": "..." or null,
 //          "values": [<int>, ...] (entry lines only), "fields": [ node, ... ] (when deeper lines follow)}
+#include <algorithm>
+#include <array>
 #include <charconv>
 #include <cstring>
 
@@ -104,20 +106,17 @@ void append_json_string(std::string& out, std::string_view text) {
   out += '"';
 }
 
-JsonOutput::JsonOutput(const std::string& input_name) {
-  doc_ = "{\"input\": ";
+JsonOutput::JsonOutput(const std::string& input_name, int version, Sink& sink) : sink_(sink) {
+  std::string head = "{\"input\": ";
   if (is_utf8(input_name)) {
-    doc_ += '"';
-    for (char c : input_name) append_escaped(doc_, c);
-    doc_ += '"';
+    head += '"';
+    for (char c : input_name) append_escaped(head, c);
+    head += '"';
   } else {
-    append_json_string(doc_, input_name);
+    append_json_string(head, input_name);
   }
-  // The version (0 to 4, one digit) is known once the header is read: its place is kept.
-  doc_ += ", \"version\": ";
-  version_at_ = doc_.size();
-  doc_ += "0, \"fields\": [";
-  doc_.reserve(kPiece + kPiece / 8);
+  head += ", \"version\": " + std::to_string(version) + ", \"fields\": [";
+  sink_.append(head);
 }
 
 namespace {
@@ -128,104 +127,119 @@ char* put(char* w, std::string_view text) {
   return w + text.size();
 }
 
-// Whether the text goes into a JSON string as it is (no escape, no second byte).
+// The two hexadecimal digits of each byte.
+constexpr auto kHexPairs = [] {
+  std::array<std::array<char, 2>, 256> table{};
+  for (size_t b = 0; b < table.size(); ++b) table[b] = {kHexDigits[b >> 4], kHexDigits[b & 15]};
+  return table;
+}();
+
+// Whether a byte goes into a JSON string as it is (no escape, no second byte).
+constexpr auto kPlain = [] {
+  std::array<bool, 256> table{};
+  for (size_t b = 0x20; b < 0x80; ++b) table[b] = b != '"' && b != '\\';
+  return table;
+}();
+
 bool plain(std::string_view text) {
   for (char c : text) {
-    unsigned char b = static_cast<unsigned char>(c);
-    if (b < 0x20 || b >= 0x80 || c == '"' || c == '\\') return false;
+    if (!kPlain[static_cast<unsigned char>(c)]) return false;
   }
   return true;
+}
+
+// A text as a JSON string, in parts of a size that the sink takes at once.
+void write_string(Sink& sink, std::string_view text) {
+  if (text.size() < Sink::kMostRoom - 2 && plain(text)) {
+    char* w = sink.room(text.size() + 2);
+    *w++ = '"';
+    w = put(w, text);
+    *w++ = '"';
+    sink.done(w);
+    return;
+  }
+  std::string quoted;
+  append_json_string(quoted, text);
+  sink.append(quoted);
 }
 
 }  // namespace
 
 void JsonOutput::field(const Field& f) {
-  // Close the nodes that this one follows at its own depth or above.
+  // Close the nodes that this one follows at its own depth or above, and begin it.
+  constexpr size_t kHead = 64;  // closing brackets, the separator and the node's keys up to its name
+  char* w = sink_.room(kHead + 2 * open_.size());
   while (!open_.empty() && open_.back().first >= f.depth) {
-    doc_ += open_.back().second ? "]}" : "}";
+    w = put(w, open_.back().second ? "]}" : "}");
     open_.pop_back();
   }
   if (!open_.empty()) {
     if (!open_.back().second) {
-      doc_ += ", \"fields\": [";
+      w = put(w, ", \"fields\": [");
       open_.back().second = true;
     } else {
-      doc_ += ", ";
+      w = put(w, ", ");
     }
   } else if (any_) {
-    doc_ += ", ";
+    w = put(w, ", ");
   }
   any_ = true;
-
-  // The node is written in place, into room for the most it can take.
-  const bool plain_name = plain(f.name);
-  const bool plain_text = f.has_text && plain(f.text);
-  size_t room = 128 + 2 * f.bytes.size() + 12 * f.values.size() + (plain_name ? f.name.size() : 0) +
-                (plain_text ? f.text.size() : 0);
-  size_t at = doc_.size();
-  doc_.resize(at + room);
-  char* w = doc_.data() + at;
   w = put(w, "\n{\"name\": ");
-  if (plain_name) {
-    *w++ = '"';
-    w = put(w, f.name);
-    *w++ = '"';
-  } else {
-    doc_.resize(static_cast<size_t>(w - doc_.data()));
-    append_json_string(doc_, f.name);
-    at = doc_.size();
-    doc_.resize(at + room);
-    w = doc_.data() + at;
-  }
+  sink_.done(w);
+  write_string(sink_, f.name);
+
+  w = sink_.room(kHead);
   w = put(w, ", \"offset\": ");
   w = std::to_chars(w, w + 12, f.offset).ptr;
   w = put(w, ", \"bytes\": \"");
-  for (char c : f.bytes) {
-    unsigned char b = static_cast<unsigned char>(c);
-    *w++ = kHexDigits[b >> 4];
-    *w++ = kHexDigits[b & 15];
+  sink_.done(w);
+  std::string_view bytes = f.bytes;
+  while (!bytes.empty()) {
+    const size_t part = std::min(bytes.size(), Sink::kMostRoom / 2);
+    w = sink_.room(2 * part);
+    for (char c : bytes.substr(0, part)) {
+      std::memcpy(w, kHexPairs[static_cast<unsigned char>(c)].data(), 2);
+      w += 2;
+    }
+    sink_.done(w);
+    bytes.remove_prefix(part);
   }
+  w = sink_.room(kHead);
   w = put(w, "\", \"text\": ");
   if (!f.has_text) {
     w = put(w, "null");
-  } else if (plain_text) {
-    *w++ = '"';
-    w = put(w, f.text);
-    *w++ = '"';
+    sink_.done(w);
   } else {
-    doc_.resize(static_cast<size_t>(w - doc_.data()));
-    append_json_string(doc_, f.text);
-    at = doc_.size();
-    doc_.resize(at + room);
-    w = doc_.data() + at;
+    sink_.done(w);
+    write_string(sink_, f.text);
   }
   if (!f.values.empty()) {
+    w = sink_.room(kHead);
     w = put(w, ", \"values\": [");
-    for (size_t i = 0; i < f.values.size(); ++i) {
-      if (i != 0) w = put(w, ", ");
-      w = std::to_chars(w, w + 10, f.values[i]).ptr;
+    sink_.done(w);
+    constexpr size_t kPart = Sink::kMostRoom / 16;  // ", " and at most ten digits each
+    for (size_t i = 0; i < f.values.size(); i += kPart) {
+      const size_t end = std::min(f.values.size(), i + kPart);
+      w = sink_.room(12 * (end - i) + 1);
+      for (size_t k = i; k < end; ++k) {
+        if (k != 0) w = put(w, ", ");
+        w = std::to_chars(w, w + 10, f.values[k]).ptr;
+      }
+      sink_.done(w);
     }
+    w = sink_.room(1);
     *w++ = ']';
+    sink_.done(w);
   }
-  doc_.resize(static_cast<size_t>(w - doc_.data()));
   open_.emplace_back(f.depth, false);
-  // The document grows in pieces: no piece is copied again as it grows.
-  if (doc_.size() >= kPiece) {
-    pieces_.push_back(std::move(doc_));
-    doc_.clear();
-    doc_.reserve(kPiece + kPiece / 8);
-  }
 }
 
-std::vector<std::string> JsonOutput::document(int version) {
+void JsonOutput::end_document() {
   while (!open_.empty()) {
-    doc_ += open_.back().second ? "]}" : "}";
+    sink_.append(open_.back().second ? "]}" : "}");
     open_.pop_back();
   }
-  doc_ += "]}\n";
-  pieces_.push_back(std::move(doc_));
-  pieces_.front()[version_at_] = static_cast<char>('0' + version);
-  return std::move(pieces_);
+  sink_.append("]}\n");
 }
 
 }  // namespace mfconv

@@ -14,6 +14,8 @@
 #include <algorithm>
 #include <bit>
 #include <charconv>
+#include <set>
+#include <sstream>
 
 #include "mfconv/conversion.h"
 
@@ -22,12 +24,6 @@ namespace mfconv {
 namespace {
 
 constexpr int kChannels = 96;
-
-void append_number(std::string& out, uint64_t value) {
-  char digits[24];
-  auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
-  out.append(digits, end);
-}
 
 // Identifier codes: the printable characters '!' to '~', one or more of them.
 std::string identifier(size_t index) {
@@ -64,7 +60,7 @@ bool has_samples(const Capture& capture) {
   return false;
 }
 
-std::string write_vcd(const Capture& capture, const Options& options, std::string_view version_line) {
+void write_vcd(const Capture& capture, const Options& options, std::string_view version_line, Sink& sink) {
   std::string out;
   out += "$date\n\t" + capture.date + "\n$end\n";
   out += "$version\n\t";
@@ -113,6 +109,7 @@ std::string write_vcd(const Capture& capture, const Options& options, std::strin
   if (options.labels) {
     for (int a = 1; a <= 2; ++a) {
       bool scope = false;
+      std::set<std::string> names;  // the wires' names in the scope
       for (const LabelCapture& label : capture.labels) {
         if (label.analyzer != a) continue;
         Vector v;
@@ -128,7 +125,10 @@ std::string write_vcd(const Capture& capture, const Options& options, std::strin
         scope = true;
         v.id = identifier(ids++);
         size_t width = v.channels.size();
-        out += "$var wire " + std::to_string(width) + " " + v.id + " " + wire_name(label);
+        // Labels of the same name (after the sanitising) are told apart by a suffix: "_2", "_3"...
+        std::string name = wire_name(label);
+        for (int k = 2; !names.insert(name).second; ++k) name = wire_name(label) + "_" + std::to_string(k);
+        out += "$var wire " + std::to_string(width) + " " + v.id + " " + name;
         if (width > 1) out += " [" + std::to_string(width - 1) + ":0]";
         out += " $end\n";
         vectors.push_back(std::move(v));
@@ -164,21 +164,25 @@ std::string write_vcd(const Capture& capture, const Options& options, std::strin
   }
   bit_start.push_back(vector_bits.size());
   std::vector<unsigned> now(pods.size()), changed(pods.size());
-  // The most one sample can write: its time, and every wire and every vector changing.
-  size_t bound = 32 + pods.size() * 16 * 4;  // identifiers of at most two characters: 94 x 94 of them
-  for (const Vector& v : vectors) bound += v.channels.size() + v.id.size() + 3;
-  out.reserve(out.size() + (samples + 1) * bound);  // room for the most: the dump never moves
+  sink.append(out);
+  // The most that the wires of one sample write: its time and every wire changing.
+  size_t most_id = 1;
+  for (const std::string& id : channel_id) most_id = std::max(most_id, id.size());
+  const size_t bound = 32 + pods.size() * 16 * (most_id + 2);
   for (size_t i = 0; i < samples; ++i) {
-    const size_t mark = out.size();
-    out.resize(mark + bound);
-    char* w = out.data() + mark;
-    *w++ = '#';
-    w = std::to_chars(w, w + 24, i * options.period).ptr;
-    *w++ = '\n';
-    const char* const after_time = w;
+    bool any = false;
     for (size_t p = 0; p < pods.size(); ++p) {
       now[p] = word_at(p, i);
       changed[p] = i == 0 ? 0xFFFF : now[p] ^ word_at(p, i - 1);
+      any = any || changed[p] != 0;
+    }
+    // A sample that changes nothing writes nothing, not even its time (a vector changes only with a wire).
+    if (!any) continue;
+    char* w = sink.room(bound);
+    *w++ = '#';
+    w = std::to_chars(w, w + 24, i * options.period).ptr;
+    *w++ = '\n';
+    for (size_t p = 0; p < pods.size(); ++p) {
       for (unsigned bits = changed[p]; bits != 0; bits &= bits - 1) {
         int bit = std::countr_zero(bits);
         *w++ = (now[p] >> bit) & 1 ? '1' : '0';
@@ -187,6 +191,7 @@ std::string write_vcd(const Capture& capture, const Options& options, std::strin
         *w++ = '\n';
       }
     }
+    sink.done(w);
     for (size_t k = 0; k < vectors.size(); ++k) {
       bool moved = false;
       const unsigned* masks = &vector_masks[k * pods.size()];
@@ -194,6 +199,7 @@ std::string write_vcd(const Capture& capture, const Options& options, std::strin
       if (!moved) continue;
       const Vector& v = vectors[k];
       const bool wide = v.channels.size() > 1;
+      w = sink.room(v.channels.size() + v.id.size() + 4);
       if (wide) *w++ = 'b';
       for (size_t b = bit_start[k]; b < bit_start[k + 1]; ++b) {
         *w++ = static_cast<char>('0' + ((now[vector_bits[b].first] >> vector_bits[b].second) & 1));
@@ -201,14 +207,22 @@ std::string write_vcd(const Capture& capture, const Options& options, std::strin
       if (wide) *w++ = ' ';
       w = std::copy(v.id.begin(), v.id.end(), w);
       *w++ = '\n';
+      sink.done(w);
     }
-    // A sample that changes nothing writes nothing, not even its time.
-    out.resize(w == after_time ? mark : static_cast<size_t>(w - out.data()));
   }
-  out += '#';
-  append_number(out, samples * options.period);
-  out += '\n';
-  return out;
+  char* w = sink.room(32);
+  *w++ = '#';
+  w = std::to_chars(w, w + 24, samples * options.period).ptr;
+  *w++ = '\n';
+  sink.done(w);
+}
+
+std::string write_vcd(const Capture& capture, const Options& options, std::string_view version_line) {
+  std::stringbuf text;
+  Sink sink(&text);
+  write_vcd(capture, options, version_line, sink);
+  sink.flush();
+  return text.str();
 }
 
 }  // namespace mfconv

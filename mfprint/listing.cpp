@@ -234,6 +234,10 @@ void begin_entries_line(std::string_view name, bool first) {
   move_to(kContentsColumn);
 }
 
+void end_current_line() {
+  move_to(0);
+}
+
 void set_depth(int n) {
   g.depth = n < 0 ? g.depth + n : n - 1;
   if (g.depth < -1) g.depth = -1;

@@ -8,11 +8,13 @@
 //   46             "--> " and the interpretation (one blank past the contents when they reach 46)
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cstdarg>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <iosfwd>
 #include <span>
 #include <string>
@@ -134,25 +136,42 @@ void bits_contents(int column, uint32_t value, int n);
 // Begins a line of entries_in_threes: as push_name (the first line) or next_name (the others) with the
 // name as it is, then the move to the contents column.
 void begin_entries_line(std::string_view name, bool first);
+// Ends the line being built, as the next line's name would.
+void end_current_line();
 // n entries, three to a line from the contents column, the lines named "<name>_%d" with the number of
-// their first entry, the first line one level below the current name; entry(j) reads and shows one
-// entry, the jth (0 to 2) of its line, and returns its value. Nothing for an n of 0 or less.
-template <class Entry>
-void entries_in_threes(const char* name, int n, Entry entry) {
-  std::string line_name = std::string(name) + "_";
-  const size_t stem = line_name.size();
-  for (int i = 1; i <= n;) {
-    char number[16];
-    line_name.resize(stem);
-    line_name.append(number,
-                     static_cast<size_t>(std::to_chars(number, number + sizeof number, i).ptr - number));
-    begin_entries_line(line_name, i == 1);
-    for (int j = 0; j < 3 && i <= n; ++j, ++i) {
-      uint32_t value = entry(j);
-      if (g.output != nullptr && g.output_on) g.output->entry(value);
+// their first entry, the first line one level below the current name; read(j) reads the jth entry (0 to
+// 2) of its line and returns its value, show(j, value) shows it. Nothing for an n of 0 or less.
+// With an output set, the lines go to it as names, bytes and entries only: a line of entries shows no
+// interpretation, so its text is not made (the lines of a sample table are most of a measurement file).
+template <class Read, class Show>
+void entries_in_threes(const char* name, int n, Read read, Show show) {
+  if (n <= 0) return;
+  char line_name[64];
+  const size_t stem = std::min(std::strlen(name), sizeof line_name - 16);
+  std::memcpy(line_name, name, stem);
+  line_name[stem] = '_';
+  char* const number = line_name + stem + 1;
+  const auto name_of_line = [&](int i) {
+    return std::string_view(line_name,
+                            static_cast<size_t>(std::to_chars(number, number + 12, i).ptr - line_name));
+  };
+  if (g.output != nullptr) {
+    end_current_line();
+    ++g.depth;
+    for (int i = 1; i <= n;) {
+      if (g.output_on) g.output->name_line(g.offset, g.depth, name_of_line(i));
+      for (int j = 0; j < 3 && i <= n; ++j, ++i) {
+        const uint32_t value = read(j);
+        if (g.output_on) g.output->entry(value);
+      }
+    }
+  } else {
+    for (int i = 1; i <= n;) {
+      begin_entries_line(name_of_line(i), i == 1);
+      for (int j = 0; j < 3 && i <= n; ++j, ++i) show(j, read(j));
     }
   }
-  if (n > 0) set_depth(-1);
+  set_depth(-1);
 }
 
 // Flag table row: a mask (possibly of several bits) and its name.

@@ -299,6 +299,25 @@ TEST(Vcd, LabelsAreVectorsOfTheirChannelsWithWires) {
   EXPECT_EQ(plain.widths.size(), 32u);
 }
 
+// Labels whose names come out the same get a suffix within their scope, in their order; another scope
+// keeps its own names.
+TEST(Vcd, LabelsOfOneNameAreToldApartWithinTheirScope) {
+  mfconv::Capture capture;
+  capture.pods[0] = {.assigned = true, .count = 1, .samples = {0x000f}};
+  capture.labels = {{1, 1, "A/1", {0}}, {1, 2, "A_1", {1}}, {1, 3, "A 1", {2}},    {1, 4, "A_1_2", {3}},
+                    {2, 1, "A_1", {0}}, {2, 2, "", {1}},    {2, 3, "label_2", {2}}};
+  mfconv::Options options;
+  options.labels = true;
+  Vcd vcd = read_vcd(mfconv::write_vcd(capture, options, "banner"));
+  std::vector<std::string> labels;
+  for (const auto& [name, width] : vcd.widths) {
+    if (!name.starts_with("pod")) labels.push_back(name);
+  }
+  EXPECT_EQ(labels, (std::vector<std::string>{"analyzer_1.A_1", "analyzer_1.A_1_2", "analyzer_1.A_1_2_2",
+                                              "analyzer_1.A_1_3", "analyzer_2.A_1", "analyzer_2.label_2",
+                                              "analyzer_2.label_2_2"}));
+}
+
 // The labels of the capture example, read from its settings.
 TEST(Vcd, TheCaptureExampleNamesItsSignals) {
   kvtest::RunResult r = mfconvtest::convert(mfconvtest::example("kv6045-capture.mf"), {"-l", "-t10ns"});

@@ -390,11 +390,9 @@ TEST(EntriesInThrees, LinesNamedAfterTheirFirstEntryOneLevelDown) {
   BlockResult r = list_block(
       [] {
         mfprint::next_name("table");
-        mfprint::entries_in_threes("entry", 4, [](int j) {
-          unsigned b = mfprint::get_byte();
-          mfprint::put_at(mfprint::kHere, "%d%02x ", j, b);
-          return b;
-        });
+        mfprint::entries_in_threes(
+            "entry", 4, [](int) { return mfprint::get_byte(); },
+            [](int j, uint32_t b) { mfprint::put_at(mfprint::kHere, "%d%02x ", j, b); });
       },
       "\x01\x02\x03\x04", 0, 1);
   EXPECT_EQ(r.out,
@@ -404,7 +402,11 @@ TEST(EntriesInThrees, LinesNamedAfterTheirFirstEntryOneLevelDown) {
   EXPECT_EQ(r.depth, 1);
 
   BlockResult none = list_block(
-      [] { mfprint::entries_in_threes("entry", -1, [](int) { return mfprint::get_byte(); }); }, "\x01", 0, 1);
+      [] {
+        mfprint::entries_in_threes(
+            "entry", -1, [](int) { return mfprint::get_byte(); }, [](int, uint32_t) {});
+      },
+      "\x01", 0, 1);
   EXPECT_EQ(none.out, "");
   EXPECT_EQ(none.offset, 0u);
   EXPECT_EQ(none.depth, 1);
