@@ -24,6 +24,36 @@ __attribute__((noinline)) void copy_entries(const uint8_t* from, long n, const u
   for (long i = 0; i < n; ++i, to += kBytes) std::memcpy(to, table + size_t{from[i]} * 8, kBytes);
 }
 
+// Entries longer than 8 bytes (entry_stride apart, a multiple of 8), in 8-byte pieces, each entry's zero
+// bytes after it overwritten by the next; the pieces of the commonest lengths counted at compile time.
+template <size_t kPieces>
+void copy_pieces(const uint8_t* from, long n, const uint8_t* table, size_t bytes, uint8_t* to) {
+  for (long i = 0; i < n; ++i, to += bytes) {
+    const uint8_t* entry = table + size_t{from[i]} * kPieces * 8;
+    for (size_t k = 0; k < kPieces; ++k) std::memcpy(to + 8 * k, entry + 8 * k, 8);
+  }
+}
+
+__attribute__((noinline)) void copy_long_entries(const uint8_t* from, long n, const uint8_t* table,
+                                                 size_t stride, size_t bytes, uint8_t* to) {
+  switch (stride / 8) {
+    case 2:
+      copy_pieces<2>(from, n, table, bytes, to);
+      return;
+    case 3:
+      copy_pieces<3>(from, n, table, bytes, to);
+      return;
+    case 4:
+      copy_pieces<4>(from, n, table, bytes, to);
+      return;
+    default:
+      for (long i = 0; i < n; ++i, to += bytes) {
+        const uint8_t* entry = table + from[i] * stride;
+        for (size_t k = 0; k < bytes; k += 8) std::memcpy(to + k, entry + k, 8);
+      }
+  }
+}
+
 }  // namespace
 
 OutputImage::OutputImage(const raster::Image& image, const PixelMap& map, const Scale& scale)
@@ -132,10 +162,7 @@ void OutputRows::pack_image_row(const uint8_t* raster_row) {
         copy_entries<8>(raster_row, full_bytes_, table, to);
         break;
       default:
-        for (long i = 0, n = full_bytes_; i < n; ++i, to += entry_bytes) {
-          const uint8_t* entry = table + raster_row[i] * entry_stride_;
-          for (size_t k = 0; k < entry_bytes; k += 8) std::memcpy(to + k, entry + k, 8);
-        }
+        copy_long_entries(raster_row, full_bytes_, table, entry_stride_, entry_bytes, to);
     }
     pos_ += full_bytes_ * static_cast<long>(entry_bits_);
   } else {
