@@ -101,7 +101,7 @@ class NullOutput : public mfprint::Output {
   void name_line(uint32_t, int, std::string_view) override {}
   void text(std::string_view) override {}
   void field_byte(unsigned) override {}
-  void entry(uint32_t) override {}
+  void entries_line(uint32_t, int, std::string_view, std::string_view, std::span<const uint32_t>) override {}
 };
 
 // ---- Fields of the listing (fields.cpp) ----
@@ -124,12 +124,17 @@ class FieldReader : public mfprint::Output {
   void name_line(uint32_t offset, int depth, std::string_view name) override;
   void text(std::string_view text) override;
   void field_byte(unsigned byte) override;
-  void entry(uint32_t value) override;
+  void entries_line(uint32_t offset, int depth, std::string_view name, std::string_view bytes,
+                    std::span<const uint32_t> values) override;
   // After the walk: hands on the last field.
   void finish();
 
  protected:
   virtual void field(const Field& f) = 0;
+  // A line of entries: a field that is whole as it comes (what follows it is the next line's). By default
+  // it is handed on like the others.
+  virtual void entries_field(uint32_t offset, int depth, std::string_view name, std::string_view bytes,
+                             std::span<const uint32_t> values);
 
  private:
   void take_line(std::string_view line);
@@ -156,8 +161,14 @@ class JsonOutput : public FieldReader {
 
  protected:
   void field(const Field& f) override;
+  void entries_field(uint32_t offset, int depth, std::string_view name, std::string_view bytes,
+                     std::span<const uint32_t> values) override;
 
  private:
+  // A node: `text` null for a line without an interpretation.
+  void node(int depth, std::string_view name, uint32_t offset, std::string_view bytes,
+            const std::string* text, std::span<const uint32_t> values);
+
   Sink& sink_;
   std::vector<std::pair<int, bool>> open_;  // the depth of each open node and whether it has fields
   bool any_ = false;

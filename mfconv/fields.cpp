@@ -79,8 +79,17 @@ void FieldReader::field_byte(unsigned byte) {
   if (open_) current_.bytes.push_back(static_cast<char>(byte));
 }
 
-void FieldReader::entry(uint32_t value) {
-  if (open_) current_.values.push_back(value);
+void FieldReader::entries_line(uint32_t offset, int depth, std::string_view name, std::string_view bytes,
+                               std::span<const uint32_t> values) {
+  finish();
+  entries_field(offset, depth, name, bytes, values);
+}
+
+void FieldReader::entries_field(uint32_t offset, int depth, std::string_view name, std::string_view bytes,
+                                std::span<const uint32_t> values) {
+  name_line(offset, depth, name);
+  current_.bytes.assign(bytes);
+  current_.values.assign(values.begin(), values.end());
 }
 
 void FieldReader::finish() {

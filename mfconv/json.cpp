@@ -142,8 +142,19 @@ constexpr auto kPlain = [] {
 }();
 
 bool plain(std::string_view text) {
-  for (char c : text) {
-    if (!kPlain[static_cast<unsigned char>(c)]) return false;
+  // Eight bytes at a time: none from 0x80 up, none below 0x20, none a quote or a backslash.
+  constexpr uint64_t kOnes = 0x0101010101010101, kHighs = 0x8080808080808080;
+  const auto has_zero = [](uint64_t v) { return (v - kOnes) & ~v & kHighs; };
+  size_t i = 0;
+  for (; i + 8 <= text.size(); i += 8) {
+    uint64_t v;
+    std::memcpy(&v, text.data() + i, 8);
+    if (((v & kHighs) | ((v - kOnes * 0x20) & ~v & kHighs) | has_zero(v ^ (kOnes * '"')) |
+         has_zero(v ^ (kOnes * '\\'))) != 0)
+      return false;
+  }
+  for (; i < text.size(); ++i) {
+    if (!kPlain[static_cast<unsigned char>(text[i])]) return false;
   }
   return true;
 }
@@ -166,10 +177,25 @@ void write_string(Sink& sink, std::string_view text) {
 }  // namespace
 
 void JsonOutput::field(const Field& f) {
+  node(f.depth, f.name, f.offset, f.bytes, f.has_text ? &f.text : nullptr, f.values);
+}
+
+void JsonOutput::entries_field(uint32_t offset, int depth, std::string_view name, std::string_view bytes,
+                               std::span<const uint32_t> values) {
+  node(depth, name, offset, bytes, nullptr, values);
+}
+
+void JsonOutput::node(int depth, std::string_view name, uint32_t offset, std::string_view bytes,
+                      const std::string* text, std::span<const uint32_t> values) {
   // Close the nodes that this one follows at its own depth or above, and begin it.
   constexpr size_t kHead = 64;  // closing brackets, the separator and the node's keys up to its name
-  char* w = sink_.room(kHead + 2 * open_.size());
-  while (!open_.empty() && open_.back().first >= f.depth) {
+  const size_t head = kHead + 2 * open_.size();
+  // Most nodes are small and their texts plain: the node goes in at once.
+  const size_t most =
+      64 + name.size() + 2 * bytes.size() + (text == nullptr ? 0 : text->size()) + 12 * values.size();
+  const bool at_once = head + most <= Sink::kMostRoom && plain(name) && (text == nullptr || plain(*text));
+  char* w = sink_.room(at_once ? head + most : head);
+  while (!open_.empty() && open_.back().first >= depth) {
     w = put(w, open_.back().second ? "]}" : "}");
     open_.pop_back();
   }
@@ -185,45 +211,73 @@ void JsonOutput::field(const Field& f) {
   }
   any_ = true;
   w = put(w, "\n{\"name\": ");
+  if (at_once) {
+    *w++ = '"';
+    w = put(w, name);
+    w = put(w, "\", \"offset\": ");
+    w = std::to_chars(w, w + 12, offset).ptr;
+    w = put(w, ", \"bytes\": \"");
+    for (char c : bytes) {
+      std::memcpy(w, kHexPairs[static_cast<unsigned char>(c)].data(), 2);
+      w += 2;
+    }
+    if (text != nullptr) {
+      w = put(w, "\", \"text\": \"");
+      w = put(w, *text);
+      *w++ = '"';
+    } else {
+      w = put(w, "\", \"text\": null");
+    }
+    if (!values.empty()) {
+      w = put(w, ", \"values\": [");
+      for (size_t k = 0; k < values.size(); ++k) {
+        if (k != 0) w = put(w, ", ");
+        w = std::to_chars(w, w + 10, values[k]).ptr;
+      }
+      *w++ = ']';
+    }
+    sink_.done(w);
+    open_.emplace_back(depth, false);
+    return;
+  }
   sink_.done(w);
-  write_string(sink_, f.name);
+  write_string(sink_, name);
 
   w = sink_.room(kHead);
   w = put(w, ", \"offset\": ");
-  w = std::to_chars(w, w + 12, f.offset).ptr;
+  w = std::to_chars(w, w + 12, offset).ptr;
   w = put(w, ", \"bytes\": \"");
   sink_.done(w);
-  std::string_view bytes = f.bytes;
-  while (!bytes.empty()) {
-    const size_t part = std::min(bytes.size(), Sink::kMostRoom / 2);
+  for (std::string_view rest = bytes; !rest.empty();) {
+    const size_t part = std::min(rest.size(), Sink::kMostRoom / 2);
     w = sink_.room(2 * part);
-    for (char c : bytes.substr(0, part)) {
+    for (char c : rest.substr(0, part)) {
       std::memcpy(w, kHexPairs[static_cast<unsigned char>(c)].data(), 2);
       w += 2;
     }
     sink_.done(w);
-    bytes.remove_prefix(part);
+    rest.remove_prefix(part);
   }
   w = sink_.room(kHead);
   w = put(w, "\", \"text\": ");
-  if (!f.has_text) {
+  if (text == nullptr) {
     w = put(w, "null");
     sink_.done(w);
   } else {
     sink_.done(w);
-    write_string(sink_, f.text);
+    write_string(sink_, *text);
   }
-  if (!f.values.empty()) {
+  if (!values.empty()) {
     w = sink_.room(kHead);
     w = put(w, ", \"values\": [");
     sink_.done(w);
     constexpr size_t kPart = Sink::kMostRoom / 16;  // ", " and at most ten digits each
-    for (size_t i = 0; i < f.values.size(); i += kPart) {
-      const size_t end = std::min(f.values.size(), i + kPart);
+    for (size_t i = 0; i < values.size(); i += kPart) {
+      const size_t end = std::min(values.size(), i + kPart);
       w = sink_.room(12 * (end - i) + 1);
       for (size_t k = i; k < end; ++k) {
         if (k != 0) w = put(w, ", ");
-        w = std::to_chars(w, w + 10, f.values[k]).ptr;
+        w = std::to_chars(w, w + 10, values[k]).ptr;
       }
       sink_.done(w);
     }
@@ -231,7 +285,7 @@ void JsonOutput::field(const Field& f) {
     *w++ = ']';
     sink_.done(w);
   }
-  open_.emplace_back(f.depth, false);
+  open_.emplace_back(depth, false);
 }
 
 void JsonOutput::end_document() {

@@ -35,6 +35,11 @@ bool Sink::flush() {
 // else it has at hand comes along, without a read of its own.
 RecordingInput::int_type RecordingInput::underflow() {
   if (gptr() < egptr()) return traits_type::to_int_type(*gptr());
+  if (recorded_.empty()) {
+    // What the source says it has to come (the rest of a file) is room to keep, not a read.
+    constexpr std::streamsize kMostAtFirst = std::streamsize{1} << 28;
+    recorded_.reserve(static_cast<size_t>(std::clamp<std::streamsize>(source_->in_avail(), 0, kMostAtFirst)));
+  }
   if (traits_type::eq_int_type(source_->sgetc(), traits_type::eof())) return traits_type::eof();
   const size_t at = recorded_.size();
   const std::streamsize ready = std::max<std::streamsize>(source_->in_avail(), 1);

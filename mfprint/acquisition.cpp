@@ -96,12 +96,10 @@ void list_acq_status(const char* kind, bool state) {
   static constexpr int kEntryEnds[] = {45, 62, 0};
   bool byte_entries = state && g.version >= 3;
   next_name("status_table");
-  entries_in_threes(
-      "status", n, [byte_entries](int) { return byte_entries ? get_byte() : get_word(); },
-      [byte_entries](int j, uint32_t code) {
-        bits_contents(kHere, code, byte_entries ? 8 : 16);
-        put_at(kEntryEnds[j], "%s", "");
-      });
+  entries_in_threes("status", n, byte_entries ? 1 : 2, [byte_entries](int j, uint32_t code) {
+    bits_contents(kHere, code, byte_entries ? 8 : 16);
+    put_at(kEntryEnds[j], "%s", "");
+  });
 
   std::vector<unsigned char> prefix;
   if (g.version <= 2) {

@@ -243,24 +243,33 @@ void set_depth(int n) {
   if (g.depth < -1) g.depth = -1;
 }
 
-unsigned get_byte() {
-  int c = g.in->rdbuf()->sbumpc();
+namespace {
+// One byte from the input's buffer, which the caller looks up once for all the bytes of a field.
+inline unsigned read_byte(std::streambuf* input) {
+  int c = input->sbumpc();
   if (c == std::char_traits<char>::eof()) fatal(false, "%s : Premature EOF", g.input_name.c_str());
   ++g.offset;
   if (g.output != nullptr && g.output_on && !g.skipping)
     g.output->field_byte(static_cast<unsigned>(c) & 0xFF);
   return static_cast<unsigned>(c) & 0xFF;
 }
+}  // namespace
+
+unsigned get_byte() {
+  return read_byte(g.in->rdbuf());
+}
 
 unsigned get_word() {
-  unsigned hi = get_byte();
-  return (hi << 8) | get_byte();
+  std::streambuf* input = g.in->rdbuf();
+  unsigned hi = read_byte(input);
+  return (hi << 8) | read_byte(input);
 }
 
 uint32_t get_u24() {
-  uint32_t b0 = get_byte();
-  uint32_t b1 = get_byte();
-  return (b0 << 16) | (b1 << 8) | get_byte();
+  std::streambuf* input = g.in->rdbuf();
+  uint32_t b0 = read_byte(input);
+  uint32_t b1 = read_byte(input);
+  return (b0 << 16) | (b1 << 8) | read_byte(input);
 }
 
 uint32_t get_long() {
@@ -272,6 +281,12 @@ std::string get_string() {
   std::string s;
   for (unsigned c; (c = get_byte()) != 0;) s.push_back(static_cast<char>(c));
   return s;
+}
+
+void read_bytes(char* to, size_t n) {
+  const std::streamsize got = g.in->rdbuf()->sgetn(to, static_cast<std::streamsize>(n));
+  g.offset += static_cast<uint32_t>(got);
+  if (got < static_cast<std::streamsize>(n)) fatal(false, "%s : Premature EOF", g.input_name.c_str());
 }
 
 void skip_bytes(long n) {

@@ -49,8 +49,11 @@ class Output {
   virtual void text(std::string_view text) = 0;
   // A byte read for the field of the current line (bytes that are skipped are no field's).
   virtual void field_byte(unsigned byte) = 0;
-  // The value of an entry of a table listed three to a line (samples, status codes).
-  virtual void entry(uint32_t value) = 0;
+  // A whole line of a table listed three to a line (samples, status codes): the offset it shows, the depth
+  // and the name, the bytes that its entries read and their values. It shows no interpretation, and no
+  // text of it follows.
+  virtual void entries_line(uint32_t offset, int depth, std::string_view name, std::string_view bytes,
+                            std::span<const uint32_t> values) = 0;
 };
 
 // The one program-wide state of a run: streams, names, the section selection, the listing writer's
@@ -138,13 +141,16 @@ void bits_contents(int column, uint32_t value, int n);
 void begin_entries_line(std::string_view name, bool first);
 // Ends the line being built, as the next line's name would.
 void end_current_line();
-// n entries, three to a line from the contents column, the lines named "<name>_%d" with the number of
-// their first entry, the first line one level below the current name; read(j) reads the jth entry (0 to
-// 2) of its line and returns its value, show(j, value) shows it. Nothing for an n of 0 or less.
-// With an output set, the lines go to it as names, bytes and entries only: a line of entries shows no
-// interpretation, so its text is not made (the lines of a sample table are most of a measurement file).
-template <class Read, class Show>
-void entries_in_threes(const char* name, int n, Read read, Show show) {
+// Reads n bytes at once into `to`, for a caller that hands them to the output itself (no field_byte).
+void read_bytes(char* to, size_t n);
+// n entries of `width` bytes each (1 or 2, most significant first), three to a line from the contents
+// column, the lines named "<name>_%d" with the number of their first entry, the first line one level below
+// the current name; show(j, value) shows the jth entry (0 to 2) of its line. Nothing for an n of 0 or less.
+// With an output set, the lines go to it whole, as names, bytes and values: a line of entries shows no
+// interpretation, so its text is not made, and its bytes are read many lines at once (the lines of the
+// sample tables are most of a measurement file).
+template <class Show>
+void entries_in_threes(const char* name, int n, int width, Show show) {
   if (n <= 0) return;
   char line_name[64];
   const size_t stem = std::min(std::strlen(name), sizeof line_name - 16);
@@ -155,20 +161,34 @@ void entries_in_threes(const char* name, int n, Read read, Show show) {
     return std::string_view(line_name,
                             static_cast<size_t>(std::to_chars(number, number + 12, i).ptr - line_name));
   };
+  const size_t size = width == 1 ? 1 : 2;
   if (g.output != nullptr) {
     end_current_line();
     ++g.depth;
+    constexpr int kLines = 512;  // lines read at once
+    char bytes[kLines * 3 * 2];
     for (int i = 1; i <= n;) {
-      if (g.output_on) g.output->name_line(g.offset, g.depth, name_of_line(i));
-      for (int j = 0; j < 3 && i <= n; ++j, ++i) {
-        const uint32_t value = read(j);
-        if (g.output_on) g.output->entry(value);
+      const int entries = std::min(n - i + 1, kLines * 3);
+      uint32_t offset = g.offset;
+      read_bytes(bytes, static_cast<size_t>(entries) * size);
+      const unsigned char* b = reinterpret_cast<const unsigned char*>(bytes);
+      for (int e = 0; e < entries; e += 3) {
+        uint32_t values[3];
+        const size_t k = static_cast<size_t>(std::min(3, entries - e));
+        for (size_t j = 0; j < k; ++j)
+          values[j] = size == 1 ? b[j] : (uint32_t{b[2 * j]} << 8) | b[2 * j + 1];
+        if (g.output_on)
+          g.output->entries_line(offset, g.depth, name_of_line(i + e),
+                                 {reinterpret_cast<const char*>(b), k * size}, {values, k});
+        b += k * size;
+        offset += static_cast<uint32_t>(k * size);
       }
+      i += entries;
     }
   } else {
     for (int i = 1; i <= n;) {
       begin_entries_line(name_of_line(i), i == 1);
-      for (int j = 0; j < 3 && i <= n; ++j, ++i) show(j, read(j));
+      for (int j = 0; j < 3 && i <= n; ++j, ++i) show(j, size == 1 ? get_byte() : get_word());
     }
   }
   set_depth(-1);

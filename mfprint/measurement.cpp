@@ -25,12 +25,10 @@ void list_measurement_header() {
 // The samples of one kind, three to a line: "sample_%d" with the number of the line's first sample, each
 // sample 16 binary digits and a blank.
 void list_samples(int n) {
-  entries_in_threes(
-      "sample", n, [](int) { return get_word(); },
-      [](int, uint32_t sample) {
-        bits_contents(kHere, sample, 16);
-        put_char(' ');
-      });
+  entries_in_threes("sample", n, 2, [](int, uint32_t sample) {
+    bits_contents(kHere, sample, 16);
+    put_char(' ');
+  });
 }
 
 // Pod block: one per pod, numbered 1 to 6.

@@ -391,8 +391,7 @@ TEST(EntriesInThrees, LinesNamedAfterTheirFirstEntryOneLevelDown) {
       [] {
         mfprint::next_name("table");
         mfprint::entries_in_threes(
-            "entry", 4, [](int) { return mfprint::get_byte(); },
-            [](int j, uint32_t b) { mfprint::put_at(mfprint::kHere, "%d%02x ", j, b); });
+            "entry", 4, 1, [](int j, uint32_t b) { mfprint::put_at(mfprint::kHere, "%d%02x ", j, b); });
       },
       "\x01\x02\x03\x04", 0, 1);
   EXPECT_EQ(r.out,
@@ -401,12 +400,8 @@ TEST(EntriesInThrees, LinesNamedAfterTheirFirstEntryOneLevelDown) {
             "000003     entry_4          004 ");
   EXPECT_EQ(r.depth, 1);
 
-  BlockResult none = list_block(
-      [] {
-        mfprint::entries_in_threes(
-            "entry", -1, [](int) { return mfprint::get_byte(); }, [](int, uint32_t) {});
-      },
-      "\x01", 0, 1);
+  BlockResult none =
+      list_block([] { mfprint::entries_in_threes("entry", -1, 1, [](int, uint32_t) {}); }, "\x01", 0, 1);
   EXPECT_EQ(none.out, "");
   EXPECT_EQ(none.offset, 0u);
   EXPECT_EQ(none.depth, 1);
