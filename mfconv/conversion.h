@@ -102,6 +102,7 @@ class NullOutput : public mfprint::Output {
   void text(std::string_view) override {}
   void field_byte(unsigned) override {}
   void entries_line(uint32_t, int, std::string_view, std::string_view, std::span<const uint32_t>) override {}
+  bool takes_entries() const override { return false; }
 };
 
 // ---- Fields of the listing (fields.cpp) ----

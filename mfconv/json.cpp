@@ -134,6 +134,28 @@ constexpr auto kHexPairs = [] {
   return table;
 }();
 
+// The two decimal digits of each number below 100.
+constexpr auto kDecimalPairs = [] {
+  std::array<std::array<char, 2>, 100> table{};
+  for (size_t n = 0; n < table.size(); ++n)
+    table[n] = {static_cast<char>('0' + n / 10), static_cast<char>('0' + n % 10)};
+  return table;
+}();
+
+// A number in decimal, into room for five more characters than it takes; the numbers below 100000 (the
+// entries of a table are bytes and words) without a division loop.
+char* put_number(char* w, uint32_t v) {
+  if (v >= 100000) return std::to_chars(w, w + 10, v).ptr;
+  char digits[16] = {};
+  const uint32_t low = v % 10000;
+  digits[0] = static_cast<char>('0' + v / 10000);
+  std::memcpy(digits + 1, kDecimalPairs[low / 100].data(), 2);
+  std::memcpy(digits + 3, kDecimalPairs[low % 100].data(), 2);
+  const size_t n = 1 + size_t{v >= 10} + size_t{v >= 100} + size_t{v >= 1000} + size_t{v >= 10000};
+  std::memcpy(w, digits + 5 - n, 5);  // five go in, n of them count
+  return w + n;
+}
+
 // Whether a byte goes into a JSON string as it is (no escape, no second byte).
 constexpr auto kPlain = [] {
   std::array<bool, 256> table{};
@@ -232,7 +254,7 @@ void JsonOutput::node(int depth, std::string_view name, uint32_t offset, std::st
       w = put(w, ", \"values\": [");
       for (size_t k = 0; k < values.size(); ++k) {
         if (k != 0) w = put(w, ", ");
-        w = std::to_chars(w, w + 10, values[k]).ptr;
+        w = put_number(w, values[k]);
       }
       *w++ = ']';
     }

@@ -54,6 +54,8 @@ class Output {
   // text of it follows.
   virtual void entries_line(uint32_t offset, int depth, std::string_view name, std::string_view bytes,
                             std::span<const uint32_t> values) = 0;
+  // Whether the output takes the lines of entries at all (one that only follows the walk does not).
+  virtual bool takes_entries() const { return true; }
 };
 
 // The one program-wide state of a run: streams, names, the section selection, the listing writer's
@@ -167,19 +169,39 @@ void entries_in_threes(const char* name, int n, int width, Show show) {
     ++g.depth;
     constexpr int kLines = 512;  // lines read at once
     char bytes[kLines * 3 * 2];
+    const bool hand_on = g.output_on && g.output->takes_entries();
+    // The number in the lines' names counts up by three, in place.
+    number[0] = '1';
+    size_t digits = 1;
+    const auto next_number = [&] {
+      unsigned carry = 3;
+      for (size_t p = digits; p-- > 0 && carry != 0;) {
+        const unsigned d = static_cast<unsigned>(number[p] - '0') + carry;
+        number[p] = static_cast<char>('0' + d % 10);
+        carry = d / 10;
+      }
+      if (carry != 0) {
+        std::memmove(number + 1, number, digits++);
+        number[0] = static_cast<char>('0' + carry);
+      }
+    };
     for (int i = 1; i <= n;) {
       const int entries = std::min(n - i + 1, kLines * 3);
       uint32_t offset = g.offset;
       read_bytes(bytes, static_cast<size_t>(entries) * size);
+      if (!hand_on) {
+        i += entries;
+        continue;
+      }
       const unsigned char* b = reinterpret_cast<const unsigned char*>(bytes);
       for (int e = 0; e < entries; e += 3) {
         uint32_t values[3];
         const size_t k = static_cast<size_t>(std::min(3, entries - e));
         for (size_t j = 0; j < k; ++j)
           values[j] = size == 1 ? b[j] : (uint32_t{b[2 * j]} << 8) | b[2 * j + 1];
-        if (g.output_on)
-          g.output->entries_line(offset, g.depth, name_of_line(i + e),
-                                 {reinterpret_cast<const char*>(b), k * size}, {values, k});
+        g.output->entries_line(offset, g.depth, {line_name, stem + 1 + digits},
+                               {reinterpret_cast<const char*>(b), k * size}, {values, k});
+        next_number();
         b += k * size;
         offset += static_cast<uint32_t>(k * size);
       }
