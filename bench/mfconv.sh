@@ -4,9 +4,9 @@
 # the analyzer blocks and the settings of the version-3 example), made at run time. mfconv writes its JSON
 # of the whole file (-fj), the VCD of the new measurement's timing samples (-fv), and the same with the
 # labels (-fv -l, which reads the settings at the end of the file too); mfprint lists the whole file (-p).
-# All write to /dev/null. Goal: each conversion within the time of the listing. They run in turn, RUNS
-# times each; the table shows the median time of one run, the median of the ratios to the listing, and the
-# peak memory.
+# All write to /dev/null. Goal: each conversion within the time of the listing (a ratio of 1.0 or less).
+# They run in turn, RUNS times each; the table shows the median time of one run and the peak memory, then
+# each conversion's median ratio to the listing of the same round against the goal.
 # Usage: bench/mfconv.sh [bin-dir]    (RUNS=n to change the number of runs)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -69,16 +69,20 @@ peak() { /usr/bin/time -f %M "$@" 2>&1 >/dev/null | tail -n 1; }
 
 printf 'mfconv beside mfprint -p on a %d-byte version-3 file (JSON %d bytes, VCD with labels %d bytes)\n' \
   "$(stat -c %s "$work/big.mf")" "$(stat -c %s "$work/big.json")" "$(stat -c %s "$work/big.vcd")"
-column=1
-for row in "mfprint -p" "mfconv -fj" "mfconv -fv" "mfconv -fv -l"; do
+rows=("mfprint -p" "mfconv -fj" "mfconv -fv" "mfconv -fv -l")
+for column in 1 2 3 4; do
+  row=${rows[column - 1]}
   t=$(awk -v c=$column '{ print $c }' "$work/times" | median)
   # shellcheck disable=SC2086
   kb=$(peak "$bin/"$row "$work/big.mf" /dev/null)
-  printf '  %-14s %8.1f ms  peak %7d KiB' "$row" "$(awk -v s="$t" 'BEGIN { print s * 1000 }')" "$kb"
-  if [ $column -gt 1 ]; then
-    ratio=$(awk -v c=$column '{ print $c / $1 }' "$work/times" | median)
-    awk -v r="$ratio" -v g="$goal" 'BEGIN { printf "  / mfprint -p: %.2f (goal: %.1f or less)%s", r, g, r <= g ? "" : "  ABOVE THE GOAL" }'
-  fi
-  echo
-  column=$((column + 1))
+  printf '  %-14s %8.1f ms  peak %7d KiB\n' "$row" "$(awk -v s="$t" 'BEGIN { print s * 1000 }')" "$kb"
 done
+# The ratios: the median of the pairwise ratios of each run to the listing of the same round.
+above=0
+for column in 2 3 4; do
+  ratio=$(awk -v c=$column '{ print $c / $1 }' "$work/times" | median)
+  awk -v r="$ratio" -v g="$goal" -v name="${rows[column - 1]}" \
+    'BEGIN { printf "%-14s / mfprint -p: %.2f (goal: %.1f or less)%s\n", name, r, g, r <= g ? "" : "  ABOVE THE GOAL" }'
+  awk -v r="$ratio" -v g="$goal" 'BEGIN { exit !(r > g) }' && above=$((above + 1))
+done
+if [ $above -eq 0 ]; then echo "all three within the goal"; else echo "$above of three above the goal"; fi
