@@ -47,6 +47,17 @@ int word_of(const std::string& bytes) {
 Collector::Collector(bool reference, int kind)
     : title_(reference ? "REF MEASUREMENT" : "NEW MEASUREMENT"), kind_(kind) {}
 
+// The lines of the chosen samples go straight to their pod; the other lines of entries are fields.
+void Collector::entries_field(uint32_t offset, int depth, std::string_view name, std::string_view bytes,
+                              std::span<const uint32_t> values) {
+  if (section_ == 1 && pod_ >= 0 && depth == 3 && in_samples_) {
+    std::vector<uint16_t>& samples = capture.pods[static_cast<size_t>(pod_)].samples;
+    for (uint32_t v : values) samples.push_back(static_cast<uint16_t>(v));
+    return;
+  }
+  FieldReader::entries_field(offset, depth, name, bytes, values);
+}
+
 void Collector::field(const Field& f) {
   if (f.depth < 0) return;
   path_.resize(static_cast<size_t>(f.depth) + 1);

@@ -220,6 +220,8 @@ class Collector : public FieldReader {
 
  protected:
   void field(const Field& f) override;
+  void entries_field(uint32_t offset, int depth, std::string_view name, std::string_view bytes,
+                     std::span<const uint32_t> values) override;
 
  private:
   const char* title_;

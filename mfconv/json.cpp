@@ -6,6 +6,7 @@
 //          "values": [<int>, ...] (entry lines only), "fields": [ node, ... ] (when deeper lines follow)}
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <charconv>
 #include <cstring>
 
@@ -142,17 +143,29 @@ constexpr auto kDecimalPairs = [] {
   return table;
 }();
 
-// A number in decimal, into room for five more characters than it takes; the numbers below 100000 (the
-// entries of a table are bytes and words) without a division loop.
-char* put_number(char* w, uint32_t v) {
-  if (v >= 100000) return std::to_chars(w, w + 10, v).ptr;
-  char digits[16] = {};
+// The five decimal digits of a number below 100000, leading zeros and all, as the bytes of a word from its
+// lowest byte up (the order they stand in memory on a little-endian machine).
+uint64_t five_digits(uint32_t v) {
   const uint32_t low = v % 10000;
-  digits[0] = static_cast<char>('0' + v / 10000);
-  std::memcpy(digits + 1, kDecimalPairs[low / 100].data(), 2);
-  std::memcpy(digits + 3, kDecimalPairs[low % 100].data(), 2);
+  uint16_t high_pair = 0, low_pair = 0;
+  std::memcpy(&high_pair, kDecimalPairs[low / 100].data(), 2);
+  std::memcpy(&low_pair, kDecimalPairs[low % 100].data(), 2);
+  return uint64_t{'0' + v / 10000} | uint64_t{high_pair} << 8 | uint64_t{low_pair} << 24;
+}
+
+// A number in decimal, into room for eight more characters than it takes. The digits are made in a
+// register, without a division loop, and go in as one word.
+char* put_number(char* w, uint32_t v) {
+  if constexpr (std::endian::native != std::endian::little) return std::to_chars(w, w + 10, v).ptr;
+  if (v >= 100000) {  // the higher digits (at most five: 2^32 < 10^10), then five
+    w = put_number(w, v / 100000);
+    const uint64_t digits = five_digits(v % 100000);
+    std::memcpy(w, &digits, 8);
+    return w + 5;
+  }
   const size_t n = 1 + size_t{v >= 10} + size_t{v >= 100} + size_t{v >= 1000} + size_t{v >= 10000};
-  std::memcpy(w, digits + 5 - n, 5);  // five go in, n of them count
+  const uint64_t digits = five_digits(v) >> (8 * (5 - n));
+  std::memcpy(w, &digits, 8);  // eight go in, n of them count
   return w + n;
 }
 
@@ -237,7 +250,7 @@ void JsonOutput::node(int depth, std::string_view name, uint32_t offset, std::st
     *w++ = '"';
     w = put(w, name);
     w = put(w, "\", \"offset\": ");
-    w = std::to_chars(w, w + 12, offset).ptr;
+    w = put_number(w, offset);
     w = put(w, ", \"bytes\": \"");
     for (char c : bytes) {
       std::memcpy(w, kHexPairs[static_cast<unsigned char>(c)].data(), 2);

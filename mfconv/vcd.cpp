@@ -12,8 +12,10 @@
 //
 // Every comment stands in the header: readers of VCD take no comment among the value changes.
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <charconv>
+#include <cstring>
 #include <set>
 #include <sstream>
 
@@ -165,10 +167,22 @@ void write_vcd(const Capture& capture, const Options& options, std::string_view 
   bit_start.push_back(vector_bits.size());
   std::vector<unsigned> now(pods.size()), changed(pods.size());
   sink.append(out);
+  // The line of each wire's change, its value left open: "?<id>\n" in a word of 8 characters (the
+  // identifiers of the wires, 96 at most, have one or two), copied whole, its length counting.
+  struct Change {
+    std::array<char, 8> text{};
+    size_t length = 0;
+  };
+  std::vector<Change> change_of(kChannels);
+  for (size_t c = 0; c < change_of.size(); ++c) {
+    const std::string& id = channel_id[c];
+    if (id.empty()) continue;
+    std::copy(id.begin(), id.end(), change_of[c].text.begin() + 1);
+    change_of[c].text[id.size() + 1] = '\n';
+    change_of[c].length = id.size() + 2;
+  }
   // The most that the wires of one sample write: its time and every wire changing.
-  size_t most_id = 1;
-  for (const std::string& id : channel_id) most_id = std::max(most_id, id.size());
-  const size_t bound = 32 + pods.size() * 16 * (most_id + 2);
+  const size_t bound = 32 + pods.size() * 16 * 8;
   for (size_t i = 0; i < samples; ++i) {
     bool any = false;
     for (size_t p = 0; p < pods.size(); ++p) {
@@ -185,10 +199,10 @@ void write_vcd(const Capture& capture, const Options& options, std::string_view 
     for (size_t p = 0; p < pods.size(); ++p) {
       for (unsigned bits = changed[p]; bits != 0; bits &= bits - 1) {
         int bit = std::countr_zero(bits);
-        *w++ = (now[p] >> bit) & 1 ? '1' : '0';
-        const std::string& id = channel_id[static_cast<size_t>(16 * pod_numbers[p] + bit)];
-        w = std::copy(id.begin(), id.end(), w);
-        *w++ = '\n';
+        const Change& change = change_of[static_cast<size_t>(16 * pod_numbers[p] + bit)];
+        std::memcpy(w, change.text.data(), 8);
+        *w = (now[p] >> bit) & 1 ? '1' : '0';
+        w += change.length;
       }
     }
     sink.done(w);
@@ -205,7 +219,7 @@ void write_vcd(const Capture& capture, const Options& options, std::string_view 
         *w++ = static_cast<char>('0' + ((now[vector_bits[b].first] >> vector_bits[b].second) & 1));
       }
       if (wide) *w++ = ' ';
-      w = std::copy(v.id.begin(), v.id.end(), w);
+      for (char c : v.id) *w++ = c;  // a few characters: no call to a copy
       *w++ = '\n';
       sink.done(w);
     }

@@ -40,11 +40,11 @@ struct Json {
   long long number = 0;
   std::string string;
   std::vector<Json> items;
-  std::vector<std::pair<std::string, Json>> members;
+  std::vector<std::string> keys;  // an object's members: keys[i] names items[i]
 
   const Json* get(const std::string& key) const {
-    for (const auto& [k, v] : members) {
-      if (k == key) return &v;
+    for (size_t i = 0; i < keys.size(); ++i) {
+      if (keys[i] == key) return &items[i];
     }
     return nullptr;
   }
@@ -171,8 +171,9 @@ class JsonReader {
         if (i_ >= s_.size() || !parse_string(key)) return false;
         skip();
         if (i_ >= s_.size() || s_[i_++] != ':') return false;
-        v.members.emplace_back(key, Json{});
-        if (!parse(v.members.back().second)) return false;
+        v.keys.push_back(key);
+        v.items.emplace_back();
+        if (!parse(v.items.back())) return false;
         skip();
         if (i_ >= s_.size()) return false;
         if (s_[i_++] == '}') return true;

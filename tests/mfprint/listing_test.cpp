@@ -127,8 +127,8 @@ TEST(NameStack, OffsetsHaveAtLeastSixDigits) {
                                                     {0xffffffff, "ffffffff\n       x"}};
   for (const auto& [offset, line] : cases) {
     BlockResult r = list_block(
-        [offset] {
-          g.offset = offset;
+        [at = offset] {
+          g.offset = at;
           mfprint::push_name("x");
         },
         {}, 0, -1);
