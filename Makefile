@@ -52,7 +52,7 @@ fuzz-smoke:
 	@scripts/fuzz-smoke $(FUZZ_BUILD)
 
 format:
-	find mfprint raster rfconv rfprint tests bench fuzz -name '*.cpp' -o -name '*.h' | xargs -r clang-format -i
+	find mfprint mfconv raster rfconv rfprint tests bench fuzz -name '*.cpp' -o -name '*.h' | xargs -r clang-format -i
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD)

@@ -169,6 +169,9 @@ class JsonOutput : public FieldReader {
   // A node: `text` null for a line without an interpretation.
   void node(int depth, std::string_view name, uint32_t offset, std::string_view bytes,
             const std::string* text, std::span<const uint32_t> values);
+  // Closes the nodes that one at `depth` follows and begins it, up to its name: into room of 64 characters
+  // and two for each open node.
+  char* begin_node(char* w, int depth);
 
   Sink& sink_;
   std::vector<std::pair<int, bool>> open_;  // the depth of each open node and whether it has fields

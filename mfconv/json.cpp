@@ -215,21 +215,41 @@ void JsonOutput::field(const Field& f) {
   node(f.depth, f.name, f.offset, f.bytes, f.has_text ? &f.text : nullptr, f.values);
 }
 
+// A line of entries, the most common node: written as node() writes a node with no text, in one room of a
+// fixed size.
 void JsonOutput::entries_field(uint32_t offset, int depth, std::string_view name, std::string_view bytes,
                                std::span<const uint32_t> values) {
-  node(depth, name, offset, bytes, nullptr, values);
+  constexpr size_t kRoom = 512;
+  if (name.size() > 32 || bytes.size() > 8 || values.size() > 3 || open_.size() > 32 || !plain(name)) {
+    node(depth, name, offset, bytes, nullptr, values);
+    return;
+  }
+  char* w = sink_.room(kRoom);
+  w = begin_node(w, depth);
+  *w++ = '"';
+  w = put(w, name);
+  w = put(w, "\", \"offset\": ");
+  w = put_number(w, offset);
+  w = put(w, ", \"bytes\": \"");
+  for (char c : bytes) {
+    std::memcpy(w, kHexPairs[static_cast<unsigned char>(c)].data(), 2);
+    w += 2;
+  }
+  w = put(w, "\", \"text\": null");
+  if (!values.empty()) {
+    w = put(w, ", \"values\": [");
+    w = put_number(w, values[0]);
+    for (size_t k = 1; k < values.size(); ++k) {
+      w = put(w, ", ");
+      w = put_number(w, values[k]);
+    }
+    *w++ = ']';
+  }
+  sink_.done(w);
+  open_.emplace_back(depth, false);
 }
 
-void JsonOutput::node(int depth, std::string_view name, uint32_t offset, std::string_view bytes,
-                      const std::string* text, std::span<const uint32_t> values) {
-  // Close the nodes that this one follows at its own depth or above, and begin it.
-  constexpr size_t kHead = 64;  // closing brackets, the separator and the node's keys up to its name
-  const size_t head = kHead + 2 * open_.size();
-  // Most nodes are small and their texts plain: the node goes in at once.
-  const size_t most =
-      64 + name.size() + 2 * bytes.size() + (text == nullptr ? 0 : text->size()) + 12 * values.size();
-  const bool at_once = head + most <= Sink::kMostRoom && plain(name) && (text == nullptr || plain(*text));
-  char* w = sink_.room(at_once ? head + most : head);
+char* JsonOutput::begin_node(char* w, int depth) {
   while (!open_.empty() && open_.back().first >= depth) {
     w = put(w, open_.back().second ? "]}" : "}");
     open_.pop_back();
@@ -245,7 +265,19 @@ void JsonOutput::node(int depth, std::string_view name, uint32_t offset, std::st
     w = put(w, ", ");
   }
   any_ = true;
-  w = put(w, "\n{\"name\": ");
+  return put(w, "\n{\"name\": ");
+}
+
+void JsonOutput::node(int depth, std::string_view name, uint32_t offset, std::string_view bytes,
+                      const std::string* text, std::span<const uint32_t> values) {
+  // Close the nodes that this one follows at its own depth or above, and begin it.
+  constexpr size_t kHead = 64;  // closing brackets, the separator and the node's keys up to its name
+  const size_t head = kHead + 2 * open_.size();
+  // Most nodes are small and their texts plain: the node goes in at once.
+  const size_t most =
+      64 + name.size() + 2 * bytes.size() + (text == nullptr ? 0 : text->size()) + 12 * values.size();
+  const bool at_once = head + most <= Sink::kMostRoom && plain(name) && (text == nullptr || plain(*text));
+  char* w = begin_node(sink_.room(at_once ? head + most : head), depth);
   if (at_once) {
     *w++ = '"';
     w = put(w, name);
