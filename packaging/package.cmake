@@ -1,5 +1,6 @@
 # `make package`: a Debian package of what `make install` installs, under /usr. Its name and version are
-# the project's; Depends is worked out from the programs' libraries by dpkg-shlibdeps.
+# the project's; Depends is worked out from the programs' libraries by dpkg-shlibdeps, and names libpng,
+# which rfconv loads only for PNG output, itself.
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME ${PROJECT_NAME})
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
@@ -11,6 +12,8 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION electronics)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# rfconv's PNG output needs libpng; the linker does not record it, as rfconv loads it when it writes a PNG.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libpng16-16")
 # rfprint's screen display needs the SDL2 library, printing does not.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libsdl2-2.0-0")
 # The extended description, below the summary; CPack puts a blank before each line, so the lines that

@@ -36,6 +36,8 @@ using WriteFn = void (*)(const OutputImage& image, const ColourMap& colours, Byt
                          std::ostream& err);
 // Whether the output image's dimensions fit the format's header fields.
 using FitsFn = bool (*)(const OutputImage& image);
+// Makes ready what a writer needs from outside the program; ends the run where it cannot.
+using LoadFn = void (*)();
 
 void write_gif(const OutputImage& image, const ColourMap& colours, ByteSink& out, std::ostream& err);
 bool gif_fits(const OutputImage& image);
@@ -43,6 +45,12 @@ void write_pcx(const OutputImage& image, const ColourMap& colours, ByteSink& out
 bool pcx_fits(const OutputImage& image);
 void write_png(const OutputImage& image, const ColourMap& colours, ByteSink& out, std::ostream& err);
 bool png_fits(const OutputImage& image);
+// Loads libpng and finds the functions write_png uses, before any output is made; a run where that fails
+// ends with the library's name. The library stays loaded to the end of the program.
+void load_png();
+// The shared library load_png opens: kPngLibrary, or another name (nullptr: kPngLibrary again).
+inline constexpr const char* kPngLibrary = "libpng16.so.16";
+void set_png_library(const char* name);
 void write_raster(const OutputImage& image, const ColourMap& colours, ByteSink& out, std::ostream& err);
 bool raster_fits(const OutputImage& image);
 void write_sun(const OutputImage& image, const ColourMap& colours, ByteSink& out, std::ostream& err);
@@ -53,6 +61,7 @@ struct Writer {
   char letter;  // the letter of the -f option
   WriteFn write;
   FitsFn fits;
+  LoadFn load;  // nullptr: the writer needs nothing loaded
 };
 
 // The writer of the format with this option letter, or nullptr.

@@ -39,8 +39,9 @@ constexpr const char* kHelp =
 
 // The output formats, by the letter of the -f option.
 constexpr Writer kWriters[] = {
-    {'s', write_sun, sun_fits}, {'g', write_gif, gif_fits}, {'c', write_raster, raster_fits},
-    {'p', write_pcx, pcx_fits}, {'n', write_png, png_fits},
+    {'s', write_sun, sun_fits, nullptr},       {'g', write_gif, gif_fits, nullptr},
+    {'c', write_raster, raster_fits, nullptr}, {'p', write_pcx, pcx_fits, nullptr},
+    {'n', write_png, png_fits, load_png},
 };
 
 // Thrown by fatal and caught by run: the one way a run ends early.
@@ -150,6 +151,7 @@ int run(const std::vector<std::string>& args, std::istream& in, std::ostream& ou
     const OutputImage output(image, conv.pixel_map, conv.scale);
     const Writer* writer = find_writer(conv.format);
     if (!writer->fits(output)) fatal(false, "Output image too large");
+    if (writer->load != nullptr) writer->load();  // before the output is created
 
     std::ostream* os = &out;
     if (!conv.output_name.empty()) {

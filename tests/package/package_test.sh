@@ -23,15 +23,18 @@ debs=("$work"/out/*.deb)
 [[ ${#debs[@]} -eq 1 && -f ${debs[0]} ]] || fail "cpack made no single .deb: ${debs[*]}"
 deb=${debs[0]}
 
-# The control fields: the project's name and version, the libraries' packages worked out, SDL2 (only for
-# the screen display, loaded when it is used) recommended.
+# The control fields: the project's name and version, the libraries' packages worked out, libpng (loaded
+# by rfconv for PNG output, which the linker does not see) named beside them, SDL2 (only for the screen
+# display, loaded when it is used) recommended.
 field() { dpkg-deb -f "$deb" "$1"; }
 name=$(field Package)
 version=$(field Version)
 [[ $name == kvfile ]] || fail "Package: $name"
 [[ $(basename "$deb") == "${name}_${version}_$(dpkg --print-architecture).deb" ]] || fail "file name $deb"
 [[ $(field Depends) == *"libc6 (>= "* ]] || fail "Depends has no libc6: $(field Depends)"
-[[ $(field Depends) == *libpng16-16* ]] || fail "Depends has no libpng (rfconv's PNG): $(field Depends)"
+[[ $(field Depends) == *libpng16-16* ]] || fail "Depends has no libpng16-16 (rfconv's PNG): $(field Depends)"
+[[ $(field Depends) != *zlib1g* ]] || fail "Depends has zlib1g, which no program links: $(field Depends)"
+[[ $(field Recommends) != *libpng* ]] || fail "libpng is recommended, not depended on: $(field Recommends)"
 [[ $(field Recommends) == *libsdl2-2.0-0* ]] || fail "Recommends has no libsdl2-2.0-0: $(field Recommends)"
 [[ -n $(field Description) && -n $(field Maintainer) && -n $(field Section) ]] || fail "control fields"
 

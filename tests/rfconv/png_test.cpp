@@ -1,7 +1,11 @@
 // The PNG writer: the chunks and their checksums, the bit depth and the palette by output depth, the rows
 // inflated and unpacked by a strict reader here, and every pixel read back by ImageMagick and netpbm.
+#include <sys/wait.h>
 #include <zlib.h>
 
+#include <filesystem>
+
+#include "rfconv/conversion.h"
 #include "tests/rfconv/pictures.h"
 
 namespace {
@@ -188,6 +192,59 @@ TEST(Png, AnEmptyImageIsRefused) {
   EXPECT_EQ(p.width, 2);
   EXPECT_EQ(p.height, 2);
   EXPECT_EQ(p.values, (std::vector<unsigned>{3, 3, 3, 3}));
+}
+
+// libpng is loaded for PNG output only: where it is missing, or is not libpng, the run names it and ends
+// before the output file is made or any byte is written.
+TEST(Png, WithoutTheLibrary) {
+  const std::string in = kvtest::temp_path("nolib-in.ras"), out = kvtest::temp_path("nolib-out.png");
+  kvtest::write_file(in, RasterFile(5, 3, 2, noise).bytes());
+  const std::string input_line = "Input : Version 0, Width = 5, Height = 3, Depth = 2\n";
+  const struct {
+    const char* library;
+    std::string message;
+  } cases[] = {
+      {"libKV-none.so.0", "libKV-none.so.0 : cannot load the PNG library (Debian package libpng16-16)\n"},
+      {"libc.so.6", "libc.so.6 : no png_create_write_struct in the PNG library (libpng 1.6)\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.library);
+    std::filesystem::remove(out);
+    rfconv::set_png_library(c.library);
+    kvtest::RunResult to_file = convert({"-fn", in, out});
+    kvtest::RunResult to_stdout = convert({"-fn", in});
+    rfconv::set_png_library(nullptr);
+    for (const kvtest::RunResult& r : {to_file, to_stdout}) {
+      EXPECT_EQ(r.status, 1);
+      EXPECT_EQ(r.err, kBanner + input_line + c.message);
+      EXPECT_EQ(r.out, "");
+    }
+    EXPECT_FALSE(std::filesystem::exists(out));
+  }
+  std::remove(in.c_str());
+}
+
+// The program does not link libpng: the other formats start without it (nor zlib), and -fn loads it.
+TEST(Png, OnlyPngOutputLoadsTheLibrary) {
+  const char* bin = std::getenv("KV_BIN_DIR");
+  ASSERT_NE(bin, nullptr) << "KV_BIN_DIR is not set";
+  const std::string in = kvtest::temp_path("libs-in.ras"), log = kvtest::temp_path("libs-loaded.txt");
+  kvtest::write_file(in, RasterFile(5, 3, 2, noise).bytes());
+  for (const char* format : {"-fs", "-fg", "-fp", "-fc", "-fn"}) {
+    SCOPED_TRACE(format);
+    const std::string command =
+        "LD_DEBUG=libs " + std::string(bin) + "/rfconv " + format + " " + in + " >/dev/null 2>" + log;
+    const int status = std::system(command.c_str());
+    const std::string loaded = kvtest::read_file(log);
+    EXPECT_NE(loaded.find("libc.so.6"), std::string::npos) << "the loader listed no library:\n" << loaded;
+    const bool png = std::string(format) == "-fn";
+    EXPECT_EQ(loaded.find("libpng16.so.16") != std::string::npos, png) << loaded;
+    EXPECT_EQ(loaded.find("libz.so") != std::string::npos, png) << loaded;
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+  }
+  std::remove(in.c_str());
+  std::remove(log.c_str());
 }
 
 }  // namespace
