@@ -77,13 +77,7 @@ RunResult run_on_failing(Entry entry, const std::vector<std::string>& args, std:
                          size_t n) {
   FailingBuf buf(bytes, n);
   std::istream in(&buf);
-  std::ostringstream out(std::ios::out | std::ios::binary);
-  std::ostringstream err;
-  RunResult r;
-  r.status = entry(args, in, out, err);
-  r.out = out.str();
-  r.err = err.str();
-  return r;
+  return run_on_stream(entry, args, in);
 }
 
 // Runs a whole program in-process like run_program, its standard input the first `size` bytes of `bytes`
@@ -92,13 +86,7 @@ template <class Entry>
 RunResult run_on_view(Entry entry, const std::vector<std::string>& args, std::string_view bytes) {
   ViewBuf buf(bytes);
   std::istream in(&buf);
-  std::ostringstream out(std::ios::out | std::ios::binary);
-  std::ostringstream err;
-  RunResult r;
-  r.status = entry(args, in, out, err);
-  r.out = out.str();
-  r.err = err.str();
-  return r;
+  return run_on_stream(entry, args, in);
 }
 
 // The file with `changes` bytes changed at random places to random values, drawn from the generator; with

@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <istream>
 #include <iterator>
 #include <sstream>
 #include <string>
@@ -20,10 +21,9 @@ struct RunResult {
 };
 
 // Every program's library has an entry of this shape: run(args, in, out, err) -> exit status, where
-// args[0] is the program name as invoked.
+// args[0] is the program name as invoked. This runs it with `in` as its standard input.
 template <class Entry>
-RunResult run_program(Entry entry, const std::vector<std::string>& args, const std::string& input = {}) {
-  std::istringstream in(input, std::ios::in | std::ios::binary);
+RunResult run_on_stream(Entry entry, const std::vector<std::string>& args, std::istream& in) {
   std::ostringstream out(std::ios::out | std::ios::binary);
   std::ostringstream err;
   RunResult r;
@@ -31,6 +31,13 @@ RunResult run_program(Entry entry, const std::vector<std::string>& args, const s
   r.out = out.str();
   r.err = err.str();
   return r;
+}
+
+// The same with standard input the bytes of `input`.
+template <class Entry>
+RunResult run_program(Entry entry, const std::vector<std::string>& args, const std::string& input = {}) {
+  std::istringstream in(input, std::ios::in | std::ios::binary);
+  return run_on_stream(entry, args, in);
 }
 
 inline std::string read_file(const std::string& path) {
