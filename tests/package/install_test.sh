@@ -7,20 +7,12 @@
 set -euo pipefail
 build=$(cd "$1" && pwd)
 src=$(cd "$2" && pwd)
-root=$(mktemp -d)
 fail() { echo "install_test: $*" >&2; exit 1; }
-# What this test installs must not take the place of the build's manifest of a real install.
-manifest=$build/install_manifest.txt
-[[ ! -e $manifest ]] || cp -p "$manifest" "$root/manifest"
-keep_manifest() {
-  if [[ -e $root/manifest ]]; then mv "$root/manifest" "$manifest"; else rm -f "$manifest"; fi
-  rm -rf "$root"
-}
-trap keep_manifest EXIT
+source "$src/tests/package/scratch.sh"
 
-DESTDIR="$root/dest" cmake --install "$build" --prefix /usr >"$root/install.log" 2>&1 ||
-  { cat "$root/install.log" >&2; fail "make install failed"; }
-usr=$root/dest/usr
+DESTDIR="$work/dest" cmake --install "$build" --prefix /usr >"$work/install.log" 2>&1 ||
+  { cat "$work/install.log" >&2; fail "make install failed"; }
+usr=$work/dest/usr
 doc=$usr/share/doc/kvfile
 
 # The programs: what the build made that has a manual page (the test programs have none).
@@ -39,21 +31,21 @@ grep -q "Copyright (c) 2026 the KV6040/KV6045 file utilities authors" "$doc/LICE
 extra=$(cd "$usr/bin" && ls | grep -vxF "$programs" || true)
 [[ -z $extra ]] || fail "more than the programs in bin/: $extra"
 
-"$usr/bin/mfprint" -p "$doc/examples/kv6045.mf" >"$root/kv6045.lst" 2>/dev/null
-cmp -s "$root/kv6045.lst" "$src/tests/mfprint/golden/kv6045.lst" || fail "the installed mfprint lists otherwise"
+"$usr/bin/mfprint" -p "$doc/examples/kv6045.mf" >"$work/kv6045.lst" 2>/dev/null
+cmp -s "$work/kv6045.lst" "$src/tests/mfprint/golden/kv6045.lst" || fail "the installed mfprint lists otherwise"
 
 for page in "$usr"/share/man/man1/*.1.gz; do
   # Compressed as Debian does: the highest level, no name or time stamp in the gzip header.
   [[ $(gzip -dc "$page" | gzip -9n | cmp - "$page" && echo same) == same ]] || fail "$page: not gzip -9n"
-  MANWIDTH=80 LC_ALL=C.UTF-8 man --warnings -l "$page" >"$root/page.txt" 2>"$root/page.err" ||
+  MANWIDTH=80 LC_ALL=C.UTF-8 man --warnings -l "$page" >"$work/page.txt" 2>"$work/page.err" ||
     fail "man -l $page failed"
-  [[ ! -s $root/page.err ]] || { cat "$root/page.err" >&2; fail "man -l $page complains"; }
-  grep -q "^NAME" "$root/page.txt" || fail "man -l $page shows no NAME section"
+  [[ ! -s $work/page.err ]] || { cat "$work/page.err" >&2; fail "man -l $page complains"; }
+  grep -q "^NAME" "$work/page.txt" || fail "man -l $page shows no NAME section"
 done
 
-"$src/scripts/uninstall" "$build" "$root/dest/usr" >"$root/uninstall.log" 2>&1 ||
-  { cat "$root/uninstall.log" >&2; fail "make uninstall failed"; }
-left=$(find "$root/dest" ! -type d)
+"$src/scripts/uninstall" "$build" "$work/dest/usr" >"$work/uninstall.log" 2>&1 ||
+  { cat "$work/uninstall.log" >&2; fail "make uninstall failed"; }
+left=$(find "$work/dest" ! -type d)
 [[ -z $left ]] || fail "left after uninstall: $left"
 [[ ! -e $doc ]] || fail "share/doc/kvfile is left after uninstall"
 echo "install_test: installed, used and removed" $programs

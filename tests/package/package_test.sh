@@ -6,16 +6,8 @@
 set -euo pipefail
 build=$(cd "$1" && pwd)
 src=$(cd "$2" && pwd)
-work=$(mktemp -d)
 fail() { echo "package_test: $*" >&2; exit 1; }
-# What this test installs must not take the place of the build's manifest of a real install.
-manifest=$build/install_manifest.txt
-[[ ! -e $manifest ]] || cp -p "$manifest" "$work/manifest"
-keep_manifest() {
-  if [[ -e $work/manifest ]]; then mv "$work/manifest" "$manifest"; else rm -f "$manifest"; fi
-  rm -rf "$work"
-}
-trap keep_manifest EXIT
+source "$src/tests/package/scratch.sh"
 
 cpack -G DEB --config "$build/CPackConfig.cmake" -B "$work/out" >"$work/cpack.log" 2>&1 ||
   { cat "$work/cpack.log" >&2; fail "cpack failed"; }
