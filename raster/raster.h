@@ -55,7 +55,6 @@ class RowTable {
   bool empty() const { return rows_.empty(); }
   RowOf<uint8_t> operator[](size_t y) { return {rows_[y], stride_}; }
   RowOf<const uint8_t> operator[](size_t y) const { return {rows_[y], stride_}; }
-  RowOf<uint8_t> back() { return (*this)[rows_.size() - 1]; }
 
   // Rows that can still be added to the last block, next to the last row.
   size_t room() const {

@@ -176,8 +176,9 @@ TEST(RasterRotate, ThreeByTwoTurnsIntoTwoByThree) {
 }
 
 TEST(RasterRotate, EveryPixelTurnsClockwiseAndNoStrayBitsRemain) {
+  // The last picture fills more than one block of the row table and more than one band of the turn.
   for (int depth : {1, 2}) {
-    for (auto [w, h] : {std::pair{1L, 1L}, {9L, 13L}, {17L, 5L}, {40L, 33L}}) {
+    for (auto [w, h] : {std::pair{1L, 1L}, {9L, 13L}, {17L, 5L}, {40L, 33L}, {1100L, 600L}}) {
       SCOPED_TRACE(testing::Message() << w << "x" << h << " depth " << depth);
       RasterFile file(w, h, depth, pattern);
       file.padding = 1;
