@@ -15,47 +15,19 @@ runs=${RUNS:-11}
 goal=1.0
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+# shellcheck source=bench/lib/big_mf.sh
+source bench/lib/big_mf.sh
 
 for tool in perl /usr/bin/time; do
   command -v "$tool" >/dev/null || { echo "bench: $tool is missing (Debian packages perl, time)" >&2; exit 1; }
 done
 
-# The file: the header, the new and the reference measurement (random samples), then the settings.
-perl -e '
-  srand(1);
-  open(my $f, "<:raw", "examples/kv6045-v3.mf") or die "bench: examples/kv6045-v3.mf: $!\n";
-  local $/;
-  my $example = <$f>;
-  my $analyzers = substr($example, 0xb1, 0x107 - 0xb1);  # the two analyzer acquisition blocks
-  my $settings = substr($example, 0x1a5);
-  sub measurement {
-    my $m = pack("C N", 0x2d, 0x3e49e6f8);
-    for my $pod (1 .. 6) {
-      $m .= pack("C n n", $pod <= 3 ? 0 : 1, 0xffff, 0xffff);
-      for my $kind (1 .. 3) {
-        $m .= pack("n n*", 32000, map { int(rand(65536)) } 1 .. 32000);
-      }
-    }
-    return $m . $analyzers;
-  }
-  my $new = measurement();
-  my $ref = measurement();
-  my $at_ref = 28 + length($new);
-  my $at_settings = $at_ref + length($ref);
-  print pack("C4 n n C2 N3 N n", 0x71, 0x76, 0x82, 0x41, 3, 0, 0x2d, 0x2d, 28, $at_ref, $at_settings,
-             0x3c8981b8, 0), $new, $ref, $settings;' >"$work/big.mf"
+big_mf "$work/big.mf"
 
 # Every run must be complete: one that ends early would look fast.
 "$bin/mfprint" -p "$work/big.mf" /dev/null 2>/dev/null || { echo "bench: mfprint failed" >&2; exit 1; }
 "$bin/mfconv" -fj "$work/big.mf" "$work/big.json" 2>/dev/null || { echo "bench: mfconv -fj failed" >&2; exit 1; }
 "$bin/mfconv" -fv -l "$work/big.mf" "$work/big.vcd" 2>/dev/null || { echo "bench: mfconv -fv failed" >&2; exit 1; }
-
-seconds_of() {
-  local start=$EPOCHREALTIME
-  "$@" >/dev/null 2>&1 || true
-  local end=$EPOCHREALTIME
-  echo "$start $end" | awk '{ printf "%.6f\n", $2 - $1 }'
-}
 
 for ((i = 0; i < runs; i++)); do
   listing=$(seconds_of "$bin/mfprint" -p "$work/big.mf" /dev/null)
@@ -64,8 +36,6 @@ for ((i = 0; i < runs; i++)); do
   labels=$(seconds_of "$bin/mfconv" -fv -l "$work/big.mf" /dev/null)
   echo "$listing $json $vcd $labels" >>"$work/times"
 done
-median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
-peak() { /usr/bin/time -f %M "$@" 2>&1 >/dev/null | tail -n 1; }
 
 printf 'mfconv beside mfprint -p on a %d-byte version-3 file (JSON %d bytes, VCD with labels %d bytes)\n' \
   "$(stat -c %s "$work/big.mf")" "$(stat -c %s "$work/big.json")" "$(stat -c %s "$work/big.vcd")"
