@@ -56,16 +56,6 @@ std::string usage_line() {
   throw mfprint::Exit{1};
 }
 
-bool is_directory(const std::string& name) {
-  std::error_code ec;
-  return std::filesystem::is_directory(name, ec);
-}
-
-bool same_file(const std::string& a, const std::string& b) {
-  std::error_code ec;
-  return std::filesystem::equivalent(a, b, ec);
-}
-
 // The walk over the file: mfprint's section listings, their lines going to `output`.
 void walk(std::istream& in, const std::string& input_name, unsigned selection, mfprint::Output& output) {
   using mfprint::g;
@@ -147,13 +137,13 @@ int run(const std::vector<std::string>& args, std::istream& in, std::ostream& ou
     std::istream* input = &in;
     if (!options.files.empty()) {
       input_name = options.files[0];
-      if (!is_directory(input_name)) in_file.open(input_name, std::ios::in | std::ios::binary);
+      if (!mfprint::is_directory(input_name)) in_file.open(input_name, std::ios::in | std::ios::binary);
       if (!in_file.is_open()) fail(input_name + " : Cannot open");
       input = &in_file;
     }
     const std::string output_name = options.files.size() >= 2 ? options.files[1] : "<stdout>";
     // Writing over the input would destroy the measurement file.
-    if (options.files.size() >= 2 && same_file(options.files[0], options.files[1])) {
+    if (options.files.size() >= 2 && mfprint::same_file(options.files[0], options.files[1])) {
       fail(output_name + " : Cannot create");
     }
 

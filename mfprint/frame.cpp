@@ -79,6 +79,8 @@ std::vector<std::string> parse_command_line(const std::vector<std::string>& args
   return files;
 }
 
+}  // namespace
+
 bool is_directory(const std::string& name) {
   std::error_code ec;
   return std::filesystem::is_directory(name, ec);
@@ -88,8 +90,6 @@ bool same_file(const std::string& a, const std::string& b) {
   std::error_code ec;
   return std::filesystem::equivalent(a, b, ec);
 }
-
-}  // namespace
 
 void fatal(bool usage, const char* format, ...) {
   va_list args;

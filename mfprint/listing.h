@@ -95,6 +95,11 @@ struct Exit {
 // newline when `usage` is set; the program then ends with exit status 1.
 [[noreturn]] void fatal(bool usage, const char* format, ...) __attribute__((format(printf, 2, 3)));
 
+// Whether a name is a directory, and whether two names are one file (another path, a symbolic or a hard
+// link); a name that cannot be looked up is neither.
+bool is_directory(const std::string& name);
+bool same_file(const std::string& a, const std::string& b);
+
 // Formats a text in the printf conventions, of whatever length it comes to.
 std::string format_text(const char* format, va_list args) __attribute__((format(printf, 1, 0)));
 
