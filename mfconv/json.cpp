@@ -169,6 +169,33 @@ char* put_number(char* w, uint32_t v) {
   return w + n;
 }
 
+// The head of a node whose name is plain, up to the hex digits of its bytes (its string still open):
+// into room for it.
+char* put_head(char* w, std::string_view name, uint32_t offset, std::string_view bytes) {
+  *w++ = '"';
+  w = put(w, name);
+  w = put(w, "\", \"offset\": ");
+  w = put_number(w, offset);
+  w = put(w, ", \"bytes\": \"");
+  for (char c : bytes) {
+    std::memcpy(w, kHexPairs[static_cast<unsigned char>(c)].data(), 2);
+    w += 2;
+  }
+  return w;
+}
+
+// The values of a node, none when there are none: into room for them.
+char* put_values(char* w, std::span<const uint32_t> values) {
+  if (values.empty()) return w;
+  w = put(w, ", \"values\": [");
+  for (size_t k = 0; k < values.size(); ++k) {
+    if (k != 0) w = put(w, ", ");
+    w = put_number(w, values[k]);
+  }
+  *w++ = ']';
+  return w;
+}
+
 // Whether a byte goes into a JSON string as it is (no escape, no second byte).
 constexpr auto kPlain = [] {
   std::array<bool, 256> table{};
@@ -226,25 +253,9 @@ void JsonOutput::entries_field(uint32_t offset, int depth, std::string_view name
   }
   char* w = sink_.room(kRoom);
   w = begin_node(w, depth);
-  *w++ = '"';
-  w = put(w, name);
-  w = put(w, "\", \"offset\": ");
-  w = put_number(w, offset);
-  w = put(w, ", \"bytes\": \"");
-  for (char c : bytes) {
-    std::memcpy(w, kHexPairs[static_cast<unsigned char>(c)].data(), 2);
-    w += 2;
-  }
+  w = put_head(w, name, offset, bytes);
   w = put(w, "\", \"text\": null");
-  if (!values.empty()) {
-    w = put(w, ", \"values\": [");
-    w = put_number(w, values[0]);
-    for (size_t k = 1; k < values.size(); ++k) {
-      w = put(w, ", ");
-      w = put_number(w, values[k]);
-    }
-    *w++ = ']';
-  }
+  w = put_values(w, values);
   sink_.done(w);
   open_.emplace_back(depth, false);
 }
@@ -279,15 +290,7 @@ void JsonOutput::node(int depth, std::string_view name, uint32_t offset, std::st
   const bool at_once = head + most <= Sink::kMostRoom && plain(name) && (text == nullptr || plain(*text));
   char* w = begin_node(sink_.room(at_once ? head + most : head), depth);
   if (at_once) {
-    *w++ = '"';
-    w = put(w, name);
-    w = put(w, "\", \"offset\": ");
-    w = put_number(w, offset);
-    w = put(w, ", \"bytes\": \"");
-    for (char c : bytes) {
-      std::memcpy(w, kHexPairs[static_cast<unsigned char>(c)].data(), 2);
-      w += 2;
-    }
+    w = put_head(w, name, offset, bytes);
     if (text != nullptr) {
       w = put(w, "\", \"text\": \"");
       w = put(w, *text);
@@ -295,14 +298,7 @@ void JsonOutput::node(int depth, std::string_view name, uint32_t offset, std::st
     } else {
       w = put(w, "\", \"text\": null");
     }
-    if (!values.empty()) {
-      w = put(w, ", \"values\": [");
-      for (size_t k = 0; k < values.size(); ++k) {
-        if (k != 0) w = put(w, ", ");
-        w = put_number(w, values[k]);
-      }
-      *w++ = ']';
-    }
+    w = put_values(w, values);
     sink_.done(w);
     open_.emplace_back(depth, false);
     return;
