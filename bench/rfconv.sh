@@ -3,8 +3,11 @@
 # long). The peers read the same picture as a PGM file made
 # beforehand: the 720 x 350 depth-2 example; the example enlarged 4 x 4 (2880 x 1400), which rfconv reads
 # both as the example with -s4:4 and as a raster file of that size; and the example tiled to 8000 x 8000
-# and 16000 x 16000 (the raster files and PGM files are made here, not stored). Each row runs rfconv and its peer in turn, RUNS times each, and takes the median of the times
-# ours / peer's, pair by pair; the row shows the median times, that ratio and its goal. For pictures of
+# and 16000 x 16000 (the raster files and PGM files are made here, not stored). Each row runs rfconv and
+# its peer in turn, RUNS times each, and takes the median of the times ours / peer's, pair by pair; the row
+# shows the median times, that ratio and its goal. The runs are started by a small timer built here
+# (bench/lib/pair.cpp) with posix_spawn, so that neither time holds the cost of copying the timer's own
+# process, which on this kind of machine is about as long as a whole conversion of the small picture. For pictures of
 # more than 20 million pixels (three pairs each, the peers taking seconds) it also shows rfconv's peak
 # memory (/usr/bin/time -f %M) beyond its peak in the same conversion of a 1-pixel file, per pixel of the
 # picture, against its goal: 0.25 bytes per pixel, 0.55 with -r. (On smaller pictures the memory of the
@@ -20,8 +23,8 @@ example=examples/timing-720x350-d2.ras
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-for tool in pamtogif ppmtopcx pnmtorast pnmtopng pngtopnm pnmdepth rasttopnm ppmtopgm pnmtile pamflip perl /usr/bin/time; do
-  command -v "$tool" >/dev/null || { echo "bench: $tool is missing (Debian packages netpbm, perl, time)" >&2; exit 1; }
+for tool in pamtogif ppmtopcx pnmtorast pnmtopng pngtopnm pnmdepth rasttopnm ppmtopgm pnmtile pamflip perl /usr/bin/time "${CXX:-c++}"; do
+  command -v "$tool" >/dev/null || { echo "bench: $tool is missing (Debian packages netpbm, perl, time, g++)" >&2; exit 1; }
 done
 rfconv=$bin/rfconv
 
@@ -58,27 +61,9 @@ for f in scaled peer; do pngtopnm "$work/$f.png" 2>/dev/null | pnmdepth 255 | pp
 cmp -s "$work/scaled.png.pgm" "$work/scaled.pgm" && cmp -s "$work/peer.png.pgm" "$work/scaled.pgm" ||
   { echo "bench: rfconv's PNG and pnmtopng's do not hold the same picture" >&2; exit 1; }
 
-# Medians of n pairs of runs (after one unmeasured pair), A and B in turn: "A-seconds B-seconds A/B". A
-# command with a | runs through sh; the others are started directly. Output goes to /dev/null.
-pair() {  # n, A, B
-  perl -MTime::HiRes=time -e '
-    my ($runs, $a, $b) = @ARGV;
-    sub run1 {
-      my ($cmd) = @_;
-      my @argv = $cmd =~ /\|/ ? ("sh", "-c", $cmd) : split(" ", $cmd);
-      my $t = time;
-      my $pid = fork // die;
-      if ($pid == 0) { open STDOUT, ">", "/dev/null"; open STDERR, ">", "/dev/null"; exec @argv or exit 127 }
-      waitpid($pid, 0);
-      die "bench: $cmd failed\n" if $?;
-      return time - $t;
-    }
-    sub median { my @s = sort { $a <=> $b } @_; return $s[$#s / 2] }
-    run1($a), run1($b) if $runs > 3;  # warm-up
-    my (@ta, @tb, @r);
-    for (1 .. $runs) { my $x = run1($a); my $y = run1($b); push @ta, $x; push @tb, $y; push @r, $x / $y }
-    printf "%.6f %.6f %.4f\n", median(@ta), median(@tb), median(@r);' "$@"
-}
+# The timer (bench/lib/pair.cpp): medians of n pairs of runs, A and B in turn, "A-seconds B-seconds A/B".
+"${CXX:-c++}" -O2 -std=c++20 -o "$work/pair" bench/lib/pair.cpp
+pair() { "$work/pair" "$@"; }
 
 # Peak resident kilobytes of one run.
 peak_kb() { /usr/bin/time -f %M "$@" 2>&1 >/dev/null | tail -1; }

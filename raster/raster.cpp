@@ -2,7 +2,10 @@
 // quarter turn while loading, and rfprint's, which writes its own message on failure.
 #include "raster/raster.h"
 
+#include <sys/mman.h>
+
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <ios>
 #include <istream>
@@ -11,6 +14,19 @@
 #include <string>
 
 namespace raster {
+
+void RowTable::new_block(size_t bytes) {
+  std::vector<uint8_t>& block = blocks_.emplace_back();
+  block.reserve(bytes);
+#ifdef MADV_POPULATE_WRITE
+  // The whole pages of a block beyond the first (for the first, the call would cost about what it saves);
+  // where the system cannot do it (an older kernel), the pages come one fault at a time.
+  const auto page = uintptr_t{4096};
+  const auto start = (reinterpret_cast<uintptr_t>(block.data()) + page - 1) & ~(page - 1);
+  const auto end = (reinterpret_cast<uintptr_t>(block.data()) + bytes) & ~(page - 1);
+  if (bytes > kFirstBlock && end > start) madvise(reinterpret_cast<void*>(start), end - start, MADV_POPULATE_WRITE);
+#endif
+}
 
 namespace {
 

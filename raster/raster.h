@@ -74,7 +74,7 @@ class RowTable {
       size_t held = 0;
       for (const std::vector<uint8_t>& block : blocks_) held += block.capacity();
       const size_t want = std::min(std::max(held, kFirstBlock), kLargestBlock);
-      blocks_.emplace_back().reserve(std::max(want / std::max(stride_, size_t{1}), size_t{1}) * stride_);
+      new_block(std::max(want / std::max(stride_, size_t{1}), size_t{1}) * stride_);
     }
     std::vector<uint8_t>& block = blocks_.back();
     block.resize(block.size() + stride_);
@@ -82,6 +82,10 @@ class RowTable {
   }
 
  private:
+  // Reserves a block of `bytes` (none of them in use yet) and asks the system for its pages at once,
+  // which costs far less than taking them one fault at a time as the rows are read in.
+  void new_block(size_t bytes);
+
   static constexpr size_t kFirstBlock = size_t{64} << 10;
   static constexpr size_t kLargestBlock = size_t{16} << 20;
 

@@ -3,6 +3,11 @@
 #include <algorithm>
 #include <cstring>
 
+#if defined(__x86_64__) || defined(__i386__)
+#include <cpuid.h>
+#include <immintrin.h>
+#endif
+
 namespace rfconv {
 
 namespace {
@@ -17,12 +22,72 @@ int bits_for(unsigned v) {
 // Room after a packed row for the whole 8-byte copies that run past its last byte.
 constexpr size_t kSlack = 16;
 
+// Raster bytes of a picture from which its output bytes of one pixel each come from the vector loop
+// below: its first use in a run costs about 50 microseconds (the question to the processor, and the
+// vector unit set going), which the loop wins back at about 300 KB.
+constexpr long kPixelByteLoopFrom = 512L << 10;
+
 // The entries of n raster bytes, each kBytes long (entries 8 bytes apart in the table), one after another.
 // (Kept apart from the row's other work, so that its loop has the registers to itself.)
 template <size_t kBytes>
 __attribute__((noinline)) void copy_entries(const uint8_t* from, long n, const uint8_t* table, uint8_t* to) {
   for (long i = 0; i < n; ++i, to += kBytes) std::memcpy(to, table + size_t{from[i]} * 8, kBytes);
 }
+
+// Output bytes of one pixel each from raster bytes of depth 2: the entry of byte b is the four bytes
+// pixel_byte[p] of its pixels p, so pixel_byte[p] is the first byte of the entry of byte p x 0x55 (pixel p
+// four times).
+#if defined(__x86_64__) || defined(__i386__)
+// Sixteen raster bytes at a time: the four pixels of each byte split into four registers, each pixel
+// turned into its output byte by a lookup of 16 entries, and the four interleaved back into place. Built
+// with the newer (VEX) encoding of these 128-bit instructions: measured on small pictures, the older
+// encoding and the 256-bit registers each cost more than the loop saves.
+__attribute__((target("avx"), noinline)) void copy_pixel_bytes_avx(const uint8_t* from, long n,
+                                                                   const uint8_t* table, uint8_t* to) {
+  const auto byte_of = [table](unsigned b) { return static_cast<char>(table[b * 8]); };
+  const __m128i pixel_byte = _mm_setr_epi8(byte_of(0x00), byte_of(0x55), byte_of(0xAA), byte_of(0xFF), 0, 0,
+                                           0, 0, 0, 0, 0, 0, 0, 0, 0, 0);
+  const __m128i low_pair = _mm_set1_epi8(3);
+  long i = 0;
+  for (; i + 16 <= n; i += 16, to += 64) {
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i));
+    const __m128i p0 = _mm_shuffle_epi8(pixel_byte, _mm_and_si128(_mm_srli_epi16(x, 6), low_pair));
+    const __m128i p1 = _mm_shuffle_epi8(pixel_byte, _mm_and_si128(_mm_srli_epi16(x, 4), low_pair));
+    const __m128i p2 = _mm_shuffle_epi8(pixel_byte, _mm_and_si128(_mm_srli_epi16(x, 2), low_pair));
+    const __m128i p3 = _mm_shuffle_epi8(pixel_byte, _mm_and_si128(x, low_pair));
+    // The output of raster bytes 0-3, 4-7, 8-11 and 12-15, 16 bytes each.
+    const __m128i first01 = _mm_unpacklo_epi8(p0, p1), last01 = _mm_unpackhi_epi8(p0, p1);
+    const __m128i first23 = _mm_unpacklo_epi8(p2, p3), last23 = _mm_unpackhi_epi8(p2, p3);
+    auto* out = reinterpret_cast<__m128i*>(to);
+    _mm_storeu_si128(out, _mm_unpacklo_epi16(first01, first23));
+    _mm_storeu_si128(out + 1, _mm_unpackhi_epi16(first01, first23));
+    _mm_storeu_si128(out + 2, _mm_unpacklo_epi16(last01, last23));
+    _mm_storeu_si128(out + 3, _mm_unpackhi_epi16(last01, last23));
+  }
+  copy_entries<4>(from + i, n - i, table, to);
+}
+
+// Whether the processor and the system offer those instructions: asked the first time only, with one
+// question (the compiler's own feature test asks dozens at every start, each of them slow under a
+// hypervisor).
+bool has_pixel_byte_loop() {
+  static const bool yes = [] {
+    unsigned a = 0, b = 0, c = 0, d = 0;
+    if (__get_cpuid(1, &a, &b, &c, &d) == 0 || (c & bit_OSXSAVE) == 0 || (c & bit_AVX) == 0) return false;
+    unsigned xcr0_low = 0, xcr0_high = 0;
+    __asm__("xgetbv" : "=a"(xcr0_low), "=d"(xcr0_high) : "c"(0));
+    return (xcr0_low & 6) == 6;  // the system saves the vector registers
+  }();
+  return yes;
+}
+#else
+bool has_pixel_byte_loop() {
+  return false;
+}
+void copy_pixel_bytes_avx(const uint8_t* from, long n, const uint8_t* table, uint8_t* to) {
+  copy_entries<4>(from, n, table, to);
+}
+#endif
 
 // Entries longer than 8 bytes (entry_stride apart, a multiple of 8), in 8-byte pieces, each entry's zero
 // bytes after it overwritten by the next; the pieces of the commonest lengths counted at compile time.
@@ -105,6 +170,9 @@ OutputRows::OutputRows(const OutputImage& image, int bits, long pixels)
   // bytes are the raster row's.
   identity_ = entry_bits_ == 8;
   for (unsigned b = 0; b < 256 && identity_; ++b) identity_ = table_[b * entry_stride_] == b;
+  // A byte for each pixel of depth 2 comes from the vector loop on a picture large enough to pay for it.
+  pixel_bytes_ = raster.depth == 2 && bits == 8 && scale.sx == 1 &&
+                 full_bytes_ * raster.height >= kPixelByteLoopFrom && has_pixel_byte_loop();
 }
 
 const uint8_t* OutputRows::row(long Y) {
@@ -156,7 +224,11 @@ void OutputRows::pack_image_row(const uint8_t* raster_row) {
         copy_entries<2>(raster_row, full_bytes_, table, to);
         break;
       case 4:
-        copy_entries<4>(raster_row, full_bytes_, table, to);
+        if (pixel_bytes_) {
+          copy_pixel_bytes_avx(raster_row, full_bytes_, table, to);
+        } else {
+          copy_entries<4>(raster_row, full_bytes_, table, to);
+        }
         break;
       case 8:
         copy_entries<8>(raster_row, full_bytes_, table, to);

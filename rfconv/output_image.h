@@ -102,6 +102,7 @@ class OutputRows {
   size_t entry_bits_, entry_stride_;  // bits of a table entry, bytes from one entry to the next
   std::vector<uint8_t> table_;        // 256 entries
   bool identity_ = false;             // every entry is its own byte
+  bool pixel_bytes_ = false;          // entries of a byte per pixel of depth 2, made by the vector loop
   std::vector<uint8_t> row_;          // the packed row, with room for whole 8-byte copies past its end
   long pos_ = 0;                      // bit position in row_ while packing
   long packed_ = -2;                  // the raster row packed in row_, -1 the border row, -2 none

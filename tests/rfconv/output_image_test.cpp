@@ -121,4 +121,25 @@ TEST(OutputImage, PackedRowsAndOutPixelAgree) {
   }
 }
 
+// A picture of depth 2 with more than half a megabyte of raster bytes, whose bytes of one pixel each come
+// from the vector loop: rows of 45 whole 16-byte pieces, 3 bytes more and a pixel, with and without a
+// border and a vertical scale, each byte of every row out_pixel at its place.
+TEST(OutputImage, ByteRowsOfALargePictureAgreeWithOutPixel) {
+  const RasterFile file(4 * 723 + 1, 730, 2, noise);
+  raster::Image image = load(file);
+  for (rfconv::Scale s : {rfconv::Scale{1, 1, 0, 0}, {1, 2, 3, 1}}) {
+    for (rfconv::PixelMap map : {rfconv::PixelMap{7, 5, 4, 6}, rfconv::PixelMap{0, 1, 2, 3}}) {
+      rfconv::OutputImage out(image, map, s);
+      rfconv::OutputRows rows(out, 8, out.width());
+      for (long y = 0; y < out.height(); ++y) {
+        const uint8_t* row = rows.row(y);
+        for (long x = 0; x < out.width(); ++x) {
+          ASSERT_EQ(row[x], out.out_pixel(x, y))
+              << "map entry 0 " << int{map[0]} << " scale " << s.sy << " at " << x << ", " << y;
+        }
+      }
+    }
+  }
+}
+
 }  // namespace
