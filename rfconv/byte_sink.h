@@ -6,14 +6,14 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <ostream>
-#include <vector>
 
 namespace rfconv {
 
 class ByteSink {
  public:
-  explicit ByteSink(std::ostream& out) : out_(out), buf_(kBlock) {}
+  explicit ByteSink(std::ostream& out) : out_(out), buf_(new uint8_t[kBlock]) {}
   ByteSink(const ByteSink&) = delete;
   ByteSink& operator=(const ByteSink&) = delete;
 
@@ -25,7 +25,7 @@ class ByteSink {
     while (count > 0) {
       if (n_ == kBlock) flush();
       const size_t part = std::min(static_cast<size_t>(count), kBlock - n_);
-      std::memset(buf_.data() + n_, static_cast<int>(byte & 0xFF), part);
+      std::memset(buf_.get() + n_, static_cast<int>(byte & 0xFF), part);
       n_ += part;
       count -= static_cast<long>(part);
     }
@@ -39,7 +39,7 @@ class ByteSink {
     while (count > 0) {
       if (n_ == kBlock) flush();
       const size_t part = std::min(count, kBlock - n_);
-      std::memcpy(buf_.data() + n_, bytes, part);
+      std::memcpy(buf_.get() + n_, bytes, part);
       n_ += part;
       bytes += part;
       count -= part;
@@ -65,7 +65,7 @@ class ByteSink {
   // closes the output.
   void flush() {
     if (n_ == 0) return;
-    hand_over(buf_.data(), n_);
+    hand_over(buf_.get(), n_);
     n_ = 0;
   }
 
@@ -80,7 +80,9 @@ class ByteSink {
 
   static constexpr size_t kBlock = 1 << 16;
   std::ostream& out_;
-  std::vector<uint8_t> buf_;
+  // Left uninitialised: a page of it is taken from the system only when bytes reach it, so a small output
+  // does not pay for the whole block.
+  std::unique_ptr<uint8_t[]> buf_;
   size_t n_ = 0;
 };
 
