@@ -19,12 +19,16 @@ void RowTable::new_block(size_t bytes) {
   std::vector<uint8_t>& block = blocks_.emplace_back();
   block.reserve(bytes);
 #ifdef MADV_POPULATE_WRITE
-  // The whole pages of a block beyond the first (for the first, the call would cost about what it saves);
-  // where the system cannot do it (an older kernel), the pages come one fault at a time.
+  // The whole pages of a block beyond the first (for the first, the call would cost about what it saves)
+  // up to the end of the expected rows; where the system cannot do it (an older kernel), the pages come
+  // one fault at a time.
+  const size_t expected_bytes = expected_ > rows_.size() ? (expected_ - rows_.size()) * stride_ : 0;
   const auto page = uintptr_t{4096};
   const auto start = (reinterpret_cast<uintptr_t>(block.data()) + page - 1) & ~(page - 1);
-  const auto end = (reinterpret_cast<uintptr_t>(block.data()) + bytes) & ~(page - 1);
-  if (bytes > kFirstBlock && end > start) madvise(reinterpret_cast<void*>(start), end - start, MADV_POPULATE_WRITE);
+  const auto end =
+      (reinterpret_cast<uintptr_t>(block.data()) + std::min(bytes, expected_bytes)) & ~(page - 1);
+  if (bytes > kFirstBlock && end > start)
+    madvise(reinterpret_cast<void*>(start), end - start, MADV_POPULATE_WRITE);
 #endif
 }
 
@@ -81,6 +85,7 @@ int be16_signed(const uint8_t* p) {
 // short read leaves the rows that arrived and the one that came short.
 Load read_rows(std::istream& in, Image& image) {
   const auto stride = static_cast<size_t>(image.stride);
+  image.rows.expect(static_cast<size_t>(image.height));
   for (long y = 0; y < image.height;) {
     image.rows.add(stride);
     const long batch = std::min(image.height - y, 1 + static_cast<long>(image.rows.room()));
@@ -114,6 +119,7 @@ Load read_rows_turned(std::istream& in, long file_width, long file_stride, Image
   file.stride = file_stride;
   if (Load status = read_rows(in, file); status != Load::kOk) return status;
   const RowTable& file_rows = file.rows;
+  image.rows.expect(static_cast<size_t>(image.height));
   for (long k = 0; k < image.height; ++k) image.rows.add(static_cast<size_t>(image.stride));
 
   const int depth = image.depth;

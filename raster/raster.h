@@ -62,6 +62,10 @@ class RowTable {
                                            : (blocks_.back().capacity() - blocks_.back().size()) / stride_;
   }
 
+  // The number of rows the table is to hold: the pages of a new block are taken from the system at once
+  // only as far as those rows reach, so that the unused end of the last block costs nothing.
+  void expect(size_t rows) { expected_ = rows; }
+
   // Drops the rows from row n on (their memory stays with the table).
   void truncate(size_t n) {
     if (n < rows_.size()) rows_.resize(n);
@@ -82,8 +86,9 @@ class RowTable {
   }
 
  private:
-  // Reserves a block of `bytes` (none of them in use yet) and asks the system for its pages at once,
-  // which costs far less than taking them one fault at a time as the rows are read in.
+  // Reserves a block of `bytes` (none of them in use yet) and asks the system at once for the pages that
+  // the expected rows will fill, which costs far less than taking them one fault at a time as the rows are
+  // read in.
   void new_block(size_t bytes);
 
   static constexpr size_t kFirstBlock = size_t{64} << 10;
@@ -92,6 +97,7 @@ class RowTable {
   std::vector<std::vector<uint8_t>> blocks_;  // never reallocated once reserved: the rows point into them
   std::vector<uint8_t*> rows_;
   size_t stride_ = 0;
+  size_t expected_ = 0;
 };
 
 // The loaded image (after the quarter turn, when rfconv asks for one).
