@@ -58,6 +58,16 @@ class ByteSink {
     put_be16(v & 0xFFFF);
   }
 
+  // Room for n bytes after those gathered (the block handed over first where they would not fit), for a
+  // writer to fill in place and then commit; nullptr when n is more than a block holds.
+  uint8_t* room(size_t n) {
+    if (n > kBlock) return nullptr;
+    if (kBlock - n_ < n) flush();
+    return buf_.get() + n_;
+  }
+  // Counts n bytes written at room() as gathered.
+  void commit(size_t n) { n_ += n; }
+
   // Marks the output as failed (a writer that could not complete its image), as a short write does.
   void fail() { out_.setstate(std::ios::badbit); }
 

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "rfconv/byte_sink.h"
+
 #if defined(__x86_64__) || defined(__i386__)
 #include <cpuid.h>
 #include <immintrin.h>
@@ -175,13 +177,18 @@ OutputRows::OutputRows(const OutputImage& image, int bits, long pixels)
                  full_bytes_ * raster.height >= kPixelByteLoopFrom && has_pixel_byte_loop();
 }
 
-const uint8_t* OutputRows::row(long Y) {
+long OutputRows::raster_row_of(long Y) const {
   const Scale& scale = image_.scale();
   const long y = Y - scale.bh;
   const long inner_height = image_.raster_image().height * scale.sy;
-  const long wanted = y < 0 || y >= inner_height ? -1 : y / scale.sy;
+  return y < 0 || y >= inner_height ? -1 : y / scale.sy;
+}
+
+const uint8_t* OutputRows::row(long Y) {
+  const long wanted = raster_row_of(Y);
   if (wanted != packed_) {
     pos_ = 0;
+    dst_ = row_.data();
     if (wanted < 0) {
       std::memset(row_.data(), 0, row_.size());
       pack_border_row();
@@ -193,6 +200,22 @@ const uint8_t* OutputRows::row(long Y) {
   return row_.data();
 }
 
+void OutputRows::write_to(ByteSink& out, long height) {
+  const bool one_each = image_.scale().sy == 1;
+  for (long Y = 0; Y < height; ++Y) {
+    const long wanted = raster_row_of(Y);
+    uint8_t* to = one_each && wanted >= 0 ? out.room(size_ + kSlack) : nullptr;
+    if (to != nullptr) {
+      pos_ = 0;
+      dst_ = to;
+      pack_image_row(image_.raster_image().rows[static_cast<size_t>(wanted)].data());
+      out.commit(size_);
+    } else {
+      out.write(row(Y), size_);
+    }
+  }
+}
+
 void OutputRows::pack_border_row() {
   put_pixels(image_.border_value(), pixels_);
 }
@@ -202,7 +225,7 @@ void OutputRows::pack_image_row(const uint8_t* raster_row) {
   // table's entries, which are written whole.
   const Scale& scale = image_.scale();
   const unsigned border = image_.border_value();
-  std::memset(row_.data(), 0, std::min(row_.size(), static_cast<size_t>(scale.bw * bits_ / 8 + 2)));
+  std::memset(dst_, 0, std::min(size_ + kSlack, static_cast<size_t>(scale.bw * bits_ / 8 + 2)));
   put_pixels(border, scale.bw);
 
   const size_t entry_bytes = (entry_bits_ + 7) / 8;
@@ -211,7 +234,7 @@ void OutputRows::pack_image_row(const uint8_t* raster_row) {
   } else if ((pos_ & 7) == 0 && entry_bits_ % 8 == 0) {
     // Whole bytes at whole-byte places: each entry copied in 8-byte pieces, its zero bytes after it
     // overwritten by the next.
-    uint8_t* to = row_.data() + (pos_ >> 3);
+    uint8_t* to = dst_ + (pos_ >> 3);
     const uint8_t* table = table_.data();
     switch (identity_ ? 0 : entry_bytes) {
       case 0:
@@ -241,7 +264,7 @@ void OutputRows::pack_image_row(const uint8_t* raster_row) {
     // Entries that start within a byte: each shifted into place byte by byte.
     for (long i = 0; i < full_bytes_; ++i) {
       const uint8_t* entry = &table_[raster_row[i] * entry_stride_];
-      uint8_t* to = row_.data() + (pos_ >> 3);
+      uint8_t* to = dst_ + (pos_ >> 3);
       const int shift = static_cast<int>(pos_ & 7);
       if (shift == 0) {
         std::memcpy(to, entry, entry_bytes);
@@ -257,7 +280,7 @@ void OutputRows::pack_image_row(const uint8_t* raster_row) {
   }
 
   const size_t written = static_cast<size_t>((pos_ + 7) / 8);
-  std::memset(row_.data() + written, 0, row_.size() - written);
+  std::memset(dst_ + written, 0, size_ + kSlack - written);
 
   // The pixels of the last raster byte that has fewer than a byte's worth, then the right border and the
   // pixels after the width.

@@ -18,6 +18,8 @@
 
 namespace rfconv {
 
+class ByteSink;
+
 using PixelMap = std::array<uint8_t, 4>;  // output value of each raster pixel value 0 to 3
 
 struct Scale {
@@ -79,16 +81,23 @@ class OutputRows {
   // Output row Y, 0 <= Y < height(), size() bytes; valid until the next call.
   const uint8_t* row(long Y);
 
+  // Writes the output rows 0 to height - 1 to `out`, as row() gives them: each row of the picture packed
+  // straight into the output's block where it stands for one output row, the packed row copied otherwise.
+  void write_to(ByteSink& out, long height);
+
  private:
   // Appends one pixel of value v at the bit position pos_ (bits past pos_ are zero).
   void put_pixel(unsigned v) {
-    row_[static_cast<size_t>(pos_ >> 3)] |= static_cast<uint8_t>((v & mask_) << (8 - bits_ - (pos_ & 7)));
+    dst_[pos_ >> 3] |= static_cast<uint8_t>((v & mask_) << (8 - bits_ - (pos_ & 7)));
     pos_ += bits_;
   }
   void put_pixels(unsigned v, long count) {
     for (long i = 0; i < count; ++i) put_pixel(v);
   }
+  // The raster row of output row Y, -1 for a border row.
+  long raster_row_of(long Y) const;
   void pack_border_row();
+  // Packs a raster row at dst_, which has room for size() bytes and kSlack more.
   void pack_image_row(const uint8_t* raster_row);
 
   const OutputImage& image_;
@@ -104,7 +113,8 @@ class OutputRows {
   bool identity_ = false;             // every entry is its own byte
   bool pixel_bytes_ = false;          // entries of a byte per pixel of depth 2, made by the vector loop
   std::vector<uint8_t> row_;          // the packed row, with room for whole 8-byte copies past its end
-  long pos_ = 0;                      // bit position in row_ while packing
+  uint8_t* dst_ = nullptr;            // the row being packed: row_, or a place in the output's block
+  long pos_ = 0;                      // bit position in dst_ while packing
   long packed_ = -2;                  // the raster row packed in row_, -1 the border row, -2 none
 };
 

@@ -2,7 +2,9 @@
 #include "rfconv/output_image.h"
 
 #include <sstream>
+#include <string>
 
+#include "rfconv/byte_sink.h"
 #include "tests/rfconv/pictures.h"
 
 namespace {
@@ -139,6 +141,39 @@ TEST(OutputImage, ByteRowsOfALargePictureAgreeWithOutPixel) {
         }
       }
     }
+  }
+}
+
+// write_to writes exactly the rows row() gives, in order: rows packed in place in the output's block across
+// its hand-overs (rows that do not divide the block), border rows, rows repeated by a vertical scale, and
+// rows longer than the block itself.
+TEST(OutputImage, WriteToWritesTheRowsRowGives) {
+  struct Case {
+    long width, height;
+    int depth, bits;
+    rfconv::Scale scale;
+  };
+  for (const Case& c : {Case{997, 150, 2, 8, {1, 1, 0, 0}}, Case{997, 150, 2, 8, {1, 1, 3, 2}},
+                        Case{333, 90, 1, 4, {3, 1, 0, 1}}, Case{500, 40, 2, 8, {2, 3, 1, 1}},
+                        Case{30000, 3, 2, 8, {3, 1, 0, 1}}}) {
+    SCOPED_TRACE(testing::Message() << c.width << " x " << c.height << " depth " << c.depth << " bits "
+                                    << c.bits << " scale " << c.scale.sx << ":" << c.scale.sy);
+    const RasterFile file(c.width, c.height, c.depth, noise);
+    raster::Image image = load(file);
+    const rfconv::OutputImage out(image, {7, 5, 4, 6}, c.scale);
+    rfconv::OutputRows rows(out, c.bits, out.width() + 5);
+    std::string want;
+    for (long y = 0; y < out.height(); ++y)
+      want.append(reinterpret_cast<const char*>(rows.row(y)), rows.size());
+    std::ostringstream written;
+    {
+      rfconv::OutputRows fresh(out, c.bits, out.width() + 5);
+      rfconv::ByteSink sink(written);
+      fresh.write_to(sink, out.height());
+      sink.flush();
+    }
+    ASSERT_EQ(written.str().size(), want.size());
+    EXPECT_TRUE(written.str() == want);
   }
 }
 
