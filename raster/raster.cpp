@@ -16,18 +16,19 @@
 namespace raster {
 
 void RowTable::new_block(size_t bytes) {
-  std::vector<uint8_t>& block = blocks_.emplace_back();
-  block.reserve(bytes);
+  Block& block = blocks_.emplace_back();
+  block.bytes.reset(new uint8_t[bytes]);
+  block.capacity = bytes;
 #ifdef MADV_POPULATE_WRITE
-  // The whole pages of a block beyond the first (for the first, the call would cost about what it saves)
-  // up to the end of the expected rows; where the system cannot do it (an older kernel), the pages come
-  // one fault at a time.
+  // The whole pages of the block up to the end of the expected rows, when they come to 64 KiB or more (for
+  // fewer, the call costs about what it saves); where the system cannot do it (an older kernel), the pages
+  // come one fault at a time.
   const size_t expected_bytes = expected_ > rows_.size() ? (expected_ - rows_.size()) * stride_ : 0;
+  const size_t filled = std::min(bytes, expected_bytes);
   const auto page = uintptr_t{4096};
-  const auto start = (reinterpret_cast<uintptr_t>(block.data()) + page - 1) & ~(page - 1);
-  const auto end =
-      (reinterpret_cast<uintptr_t>(block.data()) + std::min(bytes, expected_bytes)) & ~(page - 1);
-  if (bytes > kFirstBlock && end > start)
+  const auto start = (reinterpret_cast<uintptr_t>(block.bytes.get()) + page - 1) & ~(page - 1);
+  const auto end = (reinterpret_cast<uintptr_t>(block.bytes.get()) + filled) & ~(page - 1);
+  if (filled >= kFirstBlock && end > start)
     madvise(reinterpret_cast<void*>(start), end - start, MADV_POPULATE_WRITE);
 #endif
 }
@@ -87,12 +88,14 @@ Load read_rows(std::istream& in, Image& image) {
   const auto stride = static_cast<size_t>(image.stride);
   image.rows.expect(static_cast<size_t>(image.height));
   for (long y = 0; y < image.height;) {
-    image.rows.add(stride);
+    image.rows.add(stride, false);
     const long batch = std::min(image.height - y, 1 + static_cast<long>(image.rows.room()));
-    for (long k = 1; k < batch; ++k) image.rows.add(stride);
+    for (long k = 1; k < batch; ++k) image.rows.add(stride, false);
     const long want = batch * image.stride;
-    const long got = read_bytes(in, image.rows[static_cast<size_t>(y)].data(), want);
+    uint8_t* const first = image.rows[static_cast<size_t>(y)].data();
+    const long got = read_bytes(in, first, want);
     if (got < want) {
+      std::fill(first + got, first + want, uint8_t{0});  // the row that came short ends in zeros
       image.rows.truncate(static_cast<size_t>(y + got / std::max(image.stride, 1L) + 1));
       return short_read(in);
     }

@@ -17,6 +17,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <iosfwd>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -58,8 +59,7 @@ class RowTable {
 
   // Rows that can still be added to the last block, next to the last row.
   size_t room() const {
-    return blocks_.empty() || stride_ == 0 ? 0
-                                           : (blocks_.back().capacity() - blocks_.back().size()) / stride_;
+    return blocks_.empty() || stride_ == 0 ? 0 : (blocks_.back().capacity - blocks_.back().used) / stride_;
   }
 
   // The number of rows the table is to hold: the pages of a new block are taken from the system at once
@@ -71,22 +71,31 @@ class RowTable {
     if (n < rows_.size()) rows_.resize(n);
   }
 
-  // Appends a row of `stride` zero bytes; every row of the table has the stride of the first.
-  void add(size_t stride) {
+  // Appends a row of `stride` zero bytes; every row of the table has the stride of the first. A row that
+  // the caller fills whole at once (a row read in) may skip the zeroing.
+  void add(size_t stride, bool zeroed = true) {
     if (rows_.empty()) stride_ = stride;
-    if (blocks_.empty() || blocks_.back().capacity() - blocks_.back().size() < stride_) {
+    if (blocks_.empty() || blocks_.back().capacity - blocks_.back().used < stride_) {
       size_t held = 0;
-      for (const std::vector<uint8_t>& block : blocks_) held += block.capacity();
+      for (const Block& block : blocks_) held += block.capacity;
       const size_t want = std::min(std::max(held, kFirstBlock), kLargestBlock);
       new_block(std::max(want / std::max(stride_, size_t{1}), size_t{1}) * stride_);
     }
-    std::vector<uint8_t>& block = blocks_.back();
-    block.resize(block.size() + stride_);
-    rows_.push_back(block.data() + block.size() - stride_);
+    Block& block = blocks_.back();
+    uint8_t* row = block.bytes.get() + block.used;
+    if (zeroed) std::fill_n(row, stride_, uint8_t{0});
+    block.used += stride_;
+    rows_.push_back(row);
   }
 
  private:
-  // Reserves a block of `bytes` (none of them in use yet) and asks the system at once for the pages that
+  struct Block {
+    std::unique_ptr<uint8_t[]> bytes;  // left uninitialised: each row is zeroed or filled when it is added
+    size_t capacity = 0;
+    size_t used = 0;
+  };
+
+  // Allocates a block of `bytes` (none of them in use yet) and asks the system at once for the pages that
   // the expected rows will fill, which costs far less than taking them one fault at a time as the rows are
   // read in.
   void new_block(size_t bytes);
@@ -94,7 +103,7 @@ class RowTable {
   static constexpr size_t kFirstBlock = size_t{64} << 10;
   static constexpr size_t kLargestBlock = size_t{16} << 20;
 
-  std::vector<std::vector<uint8_t>> blocks_;  // never reallocated once reserved: the rows point into them
+  std::vector<Block> blocks_;  // a block never moves once allocated: the rows point into it
   std::vector<uint8_t*> rows_;
   size_t stride_ = 0;
   size_t expected_ = 0;
