@@ -187,28 +187,26 @@ long OutputRows::raster_row_of(long Y) const {
 const uint8_t* OutputRows::row(long Y) {
   const long wanted = raster_row_of(Y);
   if (wanted != packed_) {
-    pos_ = 0;
-    dst_ = row_.data();
     if (wanted < 0) {
+      pos_ = 0;
+      dst_ = row_.data();
       std::memset(row_.data(), 0, row_.size());
       pack_border_row();
     } else {
-      pack_image_row(image_.raster_image().rows[static_cast<size_t>(wanted)].data());
+      pack_image_row(wanted, row_.data());
     }
     packed_ = wanted;
   }
   return row_.data();
 }
 
-void OutputRows::write_to(ByteSink& out, long height) {
+void OutputRows::write_to(ByteSink& out) {
   const bool one_each = image_.scale().sy == 1;
-  for (long Y = 0; Y < height; ++Y) {
+  for (long Y = 0; Y < image_.height(); ++Y) {
     const long wanted = raster_row_of(Y);
     uint8_t* to = one_each && wanted >= 0 ? out.room(size_ + kSlack) : nullptr;
     if (to != nullptr) {
-      pos_ = 0;
-      dst_ = to;
-      pack_image_row(image_.raster_image().rows[static_cast<size_t>(wanted)].data());
+      pack_image_row(wanted, to);
       out.commit(size_);
     } else {
       out.write(row(Y), size_);
@@ -220,7 +218,10 @@ void OutputRows::pack_border_row() {
   put_pixels(image_.border_value(), pixels_);
 }
 
-void OutputRows::pack_image_row(const uint8_t* raster_row) {
+void OutputRows::pack_image_row(long r, uint8_t* dst) {
+  const uint8_t* raster_row = image_.raster_image().rows[static_cast<size_t>(r)].data();
+  pos_ = 0;
+  dst_ = dst;
   // Only the bytes that pixels are ORed into need to start as zero: the left border's, and those after the
   // table's entries, which are written whole.
   const Scale& scale = image_.scale();

@@ -81,9 +81,9 @@ class OutputRows {
   // Output row Y, 0 <= Y < height(), size() bytes; valid until the next call.
   const uint8_t* row(long Y);
 
-  // Writes the output rows 0 to height - 1 to `out`, as row() gives them: each row of the picture packed
+  // Writes every output row to `out`, top first, as row() gives them: each row of the picture packed
   // straight into the output's block where it stands for one output row, the packed row copied otherwise.
-  void write_to(ByteSink& out, long height);
+  void write_to(ByteSink& out);
 
  private:
   // Appends one pixel of value v at the bit position pos_ (bits past pos_ are zero).
@@ -97,8 +97,8 @@ class OutputRows {
   // The raster row of output row Y, -1 for a border row.
   long raster_row_of(long Y) const;
   void pack_border_row();
-  // Packs a raster row at dst_, which has room for size() bytes and kSlack more.
-  void pack_image_row(const uint8_t* raster_row);
+  // Packs raster row r at dst, which has room for size() bytes and kSlack more.
+  void pack_image_row(long r, uint8_t* dst);
 
   const OutputImage& image_;
   const int bits_;

@@ -64,7 +64,7 @@ void write_sun(const OutputImage& image, const ColourMap& colours, ByteSink& out
 
   // A row of length x 8 / S pixels: the pixels after the output width are the padding.
   OutputRows rows(image, bits, length * 8 / bits);
-  rows.write_to(out, image.height());
+  rows.write_to(out);
 }
 
 }  // namespace rfconv

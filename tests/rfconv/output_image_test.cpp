@@ -169,7 +169,7 @@ TEST(OutputImage, WriteToWritesTheRowsRowGives) {
     {
       rfconv::OutputRows fresh(out, c.bits, out.width() + 5);
       rfconv::ByteSink sink(written);
-      fresh.write_to(sink, out.height());
+      fresh.write_to(sink);
       sink.flush();
     }
     ASSERT_EQ(written.str().size(), want.size());
