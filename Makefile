@@ -6,7 +6,7 @@ JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
 PREFIX     ?= /usr/local
 DESTDIR    ?=
 
-.PHONY: all demo check check-asan bench fuzz-smoke tools clean format install uninstall package
+.PHONY: all demo check check-asan bench fuzz-smoke tools clean format install uninstall package web
 
 all:
 	@scripts/ensure-tools build
@@ -43,6 +43,11 @@ package: all
 
 bench: all
 	@scripts/bench $(BUILD)
+
+# The page: the four programs in WebAssembly (Emscripten) behind one file, $(BUILD)/web/index.html.
+web:
+	@scripts/ensure-tools web
+	@web/build.sh $(BUILD) $(JOBS)
 
 fuzz-smoke:
 	@scripts/ensure-tools build fuzz
