@@ -74,6 +74,7 @@ bool format(Cursor& c, Conversion& conv) {
   const char letter = c.text[c.at++];
   if (find_writer(letter) == nullptr || !c.done()) return false;
   conv.format = letter;
+  conv.format_chosen = true;
   return true;
 }
 
