@@ -63,7 +63,8 @@ std::optional<int> help_or_version(const Program& program, const std::vector<std
     out << usage_line << "\n" << help;
   } else {
     out << program.banner << "\n"
-        << program.name << " " << program.version << " (package " KV_PACKAGE_NAME " " KV_PACKAGE_VERSION ")\n";
+        << program.name << " " << program.version
+        << " (package " KV_PACKAGE_NAME " " KV_PACKAGE_VERSION ")\n";
   }
   out.flush();
   return out ? 0 : 1;
