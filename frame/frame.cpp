@@ -73,6 +73,13 @@ std::optional<int> help_or_version(const Program& program, const std::vector<std
 Frame::Frame(const Program& program, const std::vector<std::string>& args, std::ostream& err)
     : program_(program), program_name_(args.empty() ? program.name : args[0]), err_(err) {}
 
+Frame::Frame(const Frame& run, std::ostream& err, bool quiet)
+    : program_(run.program_),
+      program_name_(run.program_name_),
+      err_(err),
+      usage_(run.usage_),
+      quiet_(quiet) {}
+
 void Frame::write_err(std::string_view text) const {
   err_.write(text.data(), static_cast<std::streamsize>(text.size()));
 }
@@ -93,7 +100,7 @@ void Frame::fatal(std::string_view message, std::string_view after) const {
 }
 
 bool Input::open() {
-  if (file_name_.empty()) return true;
+  if (!named_) return true;
   if (!is_directory(file_name_)) file_.open(file_name_, std::ios::in | std::ios::binary);
   return file_.is_open();
 }
@@ -139,8 +146,69 @@ bool is_directory(const std::string& name) {
   return std::filesystem::is_directory(name, ec);
 }
 
-bool is_terminal(const std::ostream& stream, const std::ostream& std_out) {
-  return &stream == &std_out && &std_out == &std::cout && isatty(STDOUT_FILENO) != 0;
+bool is_terminal(const std::ostream& stream) {
+  if (&stream == &std::cout) return isatty(STDOUT_FILENO) != 0;
+  if (&stream == &std::cerr || &stream == &std::clog) return isatty(STDERR_FILENO) != 0;
+  return false;
+}
+
+std::string terminal_refusal() {
+  return "<stdout> : Binary output not written to a terminal: name the output file (ofname), use "
+         "-d<folder>, or redirect it";
+}
+
+bool quiet_option(const std::vector<std::string>& args) {
+  for (size_t i = 1; i < args.size() && args[i].starts_with('-'); ++i) {
+    if (args[i] == "-q") return true;
+  }
+  return false;
+}
+
+Batch::Batch(const Frame& frame, std::string folder, std::vector<std::string> inputs, bool terminal)
+    : frame_(frame),
+      folder_(std::move(folder)),
+      inputs_(std::move(inputs)),
+      progress_(terminal && inputs_.size() > 1) {}
+
+std::string Batch::output_of(const std::string& input, std::string_view extension) const {
+  std::filesystem::path name = std::filesystem::path(input).filename();
+  name.replace_extension(std::string(".") + std::string(extension));
+  return (std::filesystem::path(folder_) / name).string();
+}
+
+bool Batch::make_folder() const {
+  std::error_code ec;
+  if (is_directory(folder_)) return true;
+  if (!std::filesystem::create_directory(folder_, ec) && !is_directory(folder_)) {
+    frame_.write_err(folder_ + " : Cannot create\n");
+    return false;
+  }
+  return true;
+}
+
+std::optional<std::string> Batch::refusal(const std::string& output) const {
+  for (const std::string& input : inputs_) {
+    std::error_code ec;
+    const bool same_name =
+        std::filesystem::weakly_canonical(input, ec) == std::filesystem::weakly_canonical(output, ec);
+    if (same_name || same_file(input, output)) return output + " : Would replace an input";
+  }
+  return std::nullopt;
+}
+
+void Batch::start(size_t index, const std::string& input, const std::string& output) const {
+  if (progress_) {
+    frame_.write_err("\r\033[K[" + std::to_string(index + 1) + "/" + std::to_string(inputs_.size()) + "] " +
+                     input);
+  } else if (!frame_.quiet()) {
+    frame_.write_err(input + " -> " + output + "\n");
+  }
+}
+
+void Batch::end(const std::string& messages) const {
+  if (messages.empty()) return;
+  if (progress_) frame_.write_err("\r\033[K");
+  frame_.write_err(messages);
 }
 
 }  // namespace kvframe

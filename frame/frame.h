@@ -9,6 +9,7 @@
 #include <optional>
 #include <ostream>
 #include <span>
+#include <sstream>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -63,6 +64,8 @@ std::optional<int> help_or_version(const Program& program, const std::vector<std
 class Frame {
  public:
   Frame(const Program& program, const std::vector<std::string>& args, std::ostream& err);
+  // The frame of one file of a run over many (-d): the same program and name, its own error stream.
+  Frame(const Frame& run, std::ostream& err, bool quiet);
 
   const Program& program() const { return program_; }
   const std::string& program_name() const { return program_name_; }
@@ -101,17 +104,21 @@ class Frame {
 // The input: a named file read as raw bytes, or the standard input ("<stdin>").
 class Input {
  public:
-  Input(const std::string& name, std::istream& std_in) : file_name_(name), std_in_(std_in) {}
+  Input(const std::string& name, std::istream& std_in) : Input(name, !name.empty(), std_in) {}
+  // `named`: a file name was given, the empty one too.
+  Input(const std::string& name, bool named, std::istream& std_in)
+      : file_name_(name), named_(named), std_in_(std_in) {}
   // Opens the file; false when it cannot be opened or is a directory (which opens as a file here but
   // cannot be read). The standard input is always open.
   bool open();
-  std::istream& stream() { return file_name_.empty() ? std_in_ : file_; }
+  std::istream& stream() { return named_ ? file_ : std_in_; }
   // The name messages use: the file name, or "<stdin>".
-  std::string name() const { return file_name_.empty() ? "<stdin>" : file_name_; }
+  std::string name() const { return named_ ? file_name_ : "<stdin>"; }
   void close() { file_.close(); }
 
  private:
   std::string file_name_;
+  bool named_;
   std::istream& std_in_;
   std::ifstream file_;
 };
@@ -119,8 +126,11 @@ class Input {
 // The output: a named file, created (or truncated) when it is opened, or the standard output ("<stdout>").
 class Output {
  public:
-  Output(const std::string& name, std::ostream& std_out) : file_name_(name), std_out_(std_out) {}
-  bool to_file() const { return !file_name_.empty(); }
+  Output(const std::string& name, std::ostream& std_out) : Output(name, !name.empty(), std_out) {}
+  // `named`: a file name was given, the empty one too.
+  Output(const std::string& name, bool named, std::ostream& std_out)
+      : file_name_(name), named_(named), std_out_(std_out) {}
+  bool to_file() const { return named_; }
   // Creates the file (binary or text, as `mode` says); false when it cannot be created.
   bool open(std::ios::openmode mode = std::ios::binary);
   std::ostream& stream() { return to_file() ? file_ : std_out_; }
@@ -133,6 +143,7 @@ class Output {
 
  private:
   std::string file_name_;
+  bool named_;
   std::ostream& std_out_;
   std::ofstream file_;
   bool created_ = false;
@@ -141,8 +152,70 @@ class Output {
 // Whether two names are one file (under any name or link).
 bool same_file(const std::string& a, const std::string& b);
 bool is_directory(const std::string& name);
-// Whether the stream is the terminal's (standard output on a terminal).
-bool is_terminal(const std::ostream& stream, const std::ostream& std_out);
+// Whether the stream is the process's standard output or error stream and that is a terminal.
+bool is_terminal(const std::ostream& stream);
+
+// The refusal of binary output to a terminal, as the message: it names the ways to name an output.
+std::string terminal_refusal();
+
+// Whether the options (the arguments from the first on that begin with '-') hold "-q": a quiet run writes
+// no banner and no "Input :" or "Output:" line; its messages stay.
+bool quiet_option(const std::vector<std::string>& args);
+
+// A run over many inputs into one output folder (-d<folder>). Each input's output is named by the input's
+// base name (without its extension) and the format's extension; an output that exists is replaced, never
+// an input. Each input is converted on its own (a failure names its file and the others are still
+// converted), with a line on the error stream for it ("<input> -> <output>") before its messages, or,
+// when the error stream is a terminal and there are several inputs, a progress line that the messages
+// interrupt.
+class Batch {
+ public:
+  // `terminal`: the error stream is a terminal's.
+  Batch(const Frame& frame, std::string folder, std::vector<std::string> inputs, bool terminal);
+  // The output of an input: the folder, the input's base name and ".<extension>".
+  std::string output_of(const std::string& input, std::string_view extension) const;
+  // Converts every input with `one`(input, output, the file's frame), which returns the file's exit
+  // status; 0 when all went well, else the program's error status.
+  template <class One>
+  int run(std::string_view extension, One one) const;
+
+ private:
+  // The folder made ready; false (with its message) when it cannot be.
+  bool make_folder() const;
+  // Why the output cannot be written for this input (it is one of the inputs), or nothing.
+  std::optional<std::string> refusal(const std::string& output) const;
+  void start(size_t index, const std::string& input, const std::string& output) const;
+  void end(const std::string& messages) const;
+
+  const Frame& frame_;
+  std::string folder_;
+  std::vector<std::string> inputs_;
+  bool progress_;
+};
+
+template <class One>
+int Batch::run(std::string_view extension, One one) const {
+  if (!make_folder()) return frame_.program().error_status;
+  size_t failures = 0;
+  for (size_t i = 0; i < inputs_.size(); ++i) {
+    const std::string output = output_of(inputs_[i], extension);
+    start(i, inputs_[i], output);
+    std::ostringstream messages;
+    int status = frame_.program().error_status;
+    if (std::optional<std::string> refused = refusal(output)) {
+      messages << *refused << "\n";
+    } else {
+      const Frame file(frame_, messages, frame_.quiet() || progress_);
+      status = one(inputs_[i], output, file);
+    }
+    if (status != 0) ++failures;
+    end(messages.str());
+  }
+  if (progress_)
+    frame_.write_err("\r\033[K" + std::to_string(inputs_.size()) + " inputs, " + std::to_string(failures) +
+                     " failed\n");
+  return failures > 0 ? frame_.program().error_status : 0;
+}
 
 template <class Body>
 int Frame::guard(const std::string& input_name, Body body) const {

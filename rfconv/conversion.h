@@ -31,6 +31,8 @@ struct Conversion {
   std::string output_name;       // empty: standard output
   char format = kDefaultFormat;  // the option letter of the output format
   bool format_chosen = false;    // an -f option named a format
+  std::string folder;            // -d<folder>: every file name is an input, each output in the folder
+  bool quiet = false;            // -q: no banner, no "Input :" or "Output:" line
   bool rotate = false;
   Scale scale;
   PixelMap pixel_map{0, 1, 2, 3};

@@ -36,6 +36,9 @@ constexpr const char* kHelpRest =
     "  -s<w>[:<h>]            every pixel becomes a block w wide and h high (1-9)\n"
     "  ifname                 the raster file (default: standard input)\n"
     "  ofname                 the image (default: standard output)\n"
+    "  -d<folder>             every file name is an input; each output goes into the folder, named by the"
+    " input's base name and the format's extension\n"
+    "  -q                     quiet: no banner, no Input and Output lines\n"
     "  --help                 shows this help\n"
     "  --version              shows the program's name line, its version and the package's\n";
 constexpr size_t kHelpColumn = 25;  // where the help's descriptions begin
@@ -77,6 +80,36 @@ void load(const kvframe::Frame& frame, const Conversion& conv, std::istream& std
   }
 }
 
+// One conversion, from the input to the output that `conv` names: the exit status.
+int convert(const kvframe::Frame& frame, const Conversion& conv, std::istream& in, std::ostream& out) {
+  std::unique_ptr<ByteSink> sink;
+  kvframe::Output output(conv.output_name, out);
+  const int status = frame.guard(conv.input_name.empty() ? "<stdin>" : conv.input_name, [&] {
+    raster::Image image;
+    load(frame, conv, in, image);
+    const OutputImage picture(image, conv.pixel_map, conv.scale);
+    const Writer* writer = find_writer(conv.format);
+    if (!writer->fits(picture)) frame.fatal("Output image too large");
+    if (writer->load != nullptr) writer->load();  // before the output is created
+
+    if (!output.open()) frame.fatal(output.name() + " : Cannot create");
+    sink = std::make_unique<ByteSink>(output.stream());
+    writer->write(picture, conv.colour_map, *sink, frame.info());
+
+    // The one close of the output: every byte handed over, the file closed. A failed close is no silent
+    // failure: the image is incomplete, and the user is told so.
+    sink->flush();
+    sink.reset();
+    if (!output.close()) {
+      frame.write_err(output.name() + " : Write error\n");
+      return 255;
+    }
+    return 0;
+  });
+  if (sink) sink->flush();  // what a failed writer wrote so far stays in the output
+  return status;
+}
+
 }  // namespace
 
 void fatal(bool usage, const char* format, ...) {
@@ -98,45 +131,36 @@ void fatal(bool usage, const char* format, ...) {
 
 int run(const std::vector<std::string>& args, std::istream& in, std::ostream& out, std::ostream& err) {
   kvframe::Frame frame(kProgram, args, err);
-  if (auto answered =
-          kvframe::help_or_version(kProgram, args, usage_line(frame.program_name()), help_text(), out)) {
-    return *answered;
-  }
-  frame.set_usage(usage_line(frame.program_name()) + "\n");
-  std::unique_ptr<ByteSink> sink;
-  std::unique_ptr<kvframe::Output> file_output;
-  std::string input_name = "<stdin>";
-  const int status = frame.guard(input_name, [&] {
+  const std::string usage = usage_line(frame.program_name());
+  if (auto answered = kvframe::help_or_version(kProgram, args, usage, help_text(), out)) return *answered;
+  frame.set_usage(usage + "\n");
+  if (kvframe::quiet_option(args)) frame.set_quiet();
+  const int status = frame.guard("<stdin>", [&] {
     frame.write_banner();
     Conversion conv;
     std::vector<std::string> files = parse_command_line(args, conv);
-    if (files.size() > 2) frame.fatal(usage_line(frame.program_name()));
-    if (files.size() >= 1) conv.input_name = input_name = files[0];
-    if (files.size() >= 2) conv.output_name = files[1];
-
-    raster::Image image;
-    load(frame, conv, in, image);
-    const OutputImage picture(image, conv.pixel_map, conv.scale);
-    const Writer* writer = find_writer(conv.format);
-    if (!writer->fits(picture)) frame.fatal("Output image too large");
-    if (writer->load != nullptr) writer->load();  // before the output is created
-
-    file_output = std::make_unique<kvframe::Output>(conv.output_name, out);
-    if (!file_output->open()) frame.fatal(file_output->name() + " : Cannot create");
-    sink = std::make_unique<ByteSink>(file_output->stream());
-    writer->write(picture, conv.colour_map, *sink, frame.info());
-
-    // The one close of the output: every byte handed over, the file closed. A failed close is no silent
-    // failure: the image is incomplete, and the user is told so.
-    sink->flush();
-    sink.reset();
-    if (!file_output->close()) {
-      frame.write_err(file_output->name() + " : Write error\n");
-      return 255;
+    if (!conv.folder.empty()) {
+      // Many inputs into one folder, each output named by the format's extension.
+      if (files.empty()) frame.fatal(usage);
+      const kvframe::Batch batch(frame, conv.folder, files, kvframe::is_terminal(err));
+      return batch.run(find_writer(conv.format)->extensions[0],
+                       [&](const std::string& input, const std::string& output, const kvframe::Frame& file) {
+                         Conversion one = conv;
+                         one.input_name = input;
+                         one.output_name = output;
+                         return convert(file, one, in, out);
+                       });
     }
-    return 0;
+    if (files.size() > 2) frame.fatal(usage);
+    if (files.size() >= 1) conv.input_name = files[0];
+    if (files.size() >= 2) conv.output_name = files[1];
+    // Without -f the output's name may choose the format.
+    if (!conv.format_chosen) {
+      if (const Writer* named = writer_for_name(conv.output_name)) conv.format = named->letter;
+    }
+    if (conv.output_name.empty() && kvframe::is_terminal(out)) frame.fatal(kvframe::terminal_refusal());
+    return convert(frame, conv, in, out);
   });
-  if (sink) sink->flush();  // what a failed writer wrote so far stays in the output
   out.flush();
   err.flush();
   return status;

@@ -30,6 +30,9 @@ constexpr const char* kHelp =
     "window\n"
     "  ifname      the raster file (default: standard input)\n"
     "  ofname      the printer stream (default: standard output)\n"
+    "  -d<folder>  before -p: every file name is an input; each printer stream goes into the folder, named by"
+    " the input's base name and .ps (PostScript) or .prn\n"
+    "  -q          before -p: quiet, no banner\n"
     "  --help      shows this help\n"
     "  --version   shows the program's name line, its version and the package's\n";
 constexpr const char* kListHead = "<medium> could be :";
@@ -56,6 +59,43 @@ int print_job(const Medium& medium, const raster::Image& image, std::ostream& pr
   return printed == 0 && closed == 0 ? 0 : kStatusFailed;
 }
 
+// The extension of the printer streams that -d names: the page description's, or a printer's.
+const char* extension_of(const Medium& medium) {
+  return std::string_view(medium.name).starts_with("Postscript") ? "ps" : "prn";
+}
+
+// One print (or the screen display) of the input to the printer stream, as named: the exit status.
+int print_one(const kvframe::Frame& frame, const Medium& medium, const std::vector<std::string>& files,
+              std::istream& in, std::ostream& out) {
+  const std::string input_name = files.size() > 0 ? files[0] : std::string();
+  const std::string output_name = files.size() > 1 ? files[1] : std::string();
+  kvframe::Input input(input_name, files.size() > 0, in);
+  kvframe::Output printer(output_name, files.size() > 1, out);
+  std::ostream& err = frame.err();
+  return frame.guard(input.name(), [&] {
+    if (!input.open()) frame.fatal(input.name() + " : cannot open");
+    // Creating the printer stream over the input (under any of its names) would empty the dump before
+    // it is read.
+    if (printer.to_file() && kvframe::same_file(input_name, output_name))
+      frame.fatal(output_name + " : cannot open");
+    if (!printer.open()) frame.fatal(output_name + " : cannot open");
+
+    raster::Image image;
+    if (!raster::load_raster(input.stream(), err, image, input.name())) throw kvframe::Exit{kStatusFatal};
+    int result = 0;
+    if (medium.set_up == nullptr) {
+      result = show_screen(image, err);
+    } else {
+      result = print_job(medium, image, printer.stream(), err);
+    }
+    if (printer.to_file() && !printer.close() && result == 0) {
+      err << output_name << " : cannot close\n";
+      result = kStatusFailed;
+    }
+    return result;
+  });
+}
+
 }  // namespace
 
 int run(const std::vector<std::string>& args, std::istream& in, std::ostream& out, std::ostream& err) {
@@ -64,38 +104,36 @@ int run(const std::vector<std::string>& args, std::istream& in, std::ostream& ou
   if (auto answered = kvframe::help_or_version(kProgram, args, usage, kHelp + media_list(), out)) {
     return *answered;
   }
-  std::unique_ptr<kvframe::Input> input;
-  std::unique_ptr<kvframe::Output> printer;
-  const int status = frame.guard(args.size() > 2 ? args[2] : "<stdin>", [&] {
+  // Before the medium option: -q and -d<folder>.
+  size_t at = 1;
+  std::string folder;
+  for (; at < args.size() && (args[at] == "-q" || (args[at].starts_with("-d") && args[at].size() > 2));
+       ++at) {
+    if (args[at] == "-q") frame.set_quiet();
+    if (args[at].starts_with("-d")) folder = args[at].substr(2);
+  }
+  const int status = frame.guard(args.size() > at + 1 ? args[at + 1] : "<stdin>", [&] {
     frame.write_banner();
-    if (args.size() < 2 || args[1].rfind("-p", 0) != 0) frame.fatal(usage);
-    const Medium* medium = find_medium(std::string_view(args[1]).substr(2));
+    if (args.size() <= at || args[at].rfind("-p", 0) != 0) frame.fatal(usage);
+    const Medium* medium = find_medium(std::string_view(args[at]).substr(2));
     if (medium == nullptr) frame.fatal(usage, media_list());
-
+    const std::vector<std::string> files(args.begin() + static_cast<std::ptrdiff_t>(at) + 1, args.end());
+    if (!folder.empty()) {
+      // Many dumps, each printer stream into the folder; the screen shows one dump at a time.
+      if (files.empty() || medium->set_up == nullptr) frame.fatal(usage);
+      const kvframe::Batch batch(frame, folder, files, kvframe::is_terminal(err));
+      return batch.run(extension_of(*medium),
+                       [&](const std::string& input, const std::string& output, const kvframe::Frame& file) {
+                         return print_one(file, *medium, {input, output}, in, out);
+                       });
+    }
     // Too many file names are refused before anything is opened: a mistyped command line must not
     // empty the file named as the output.
-    if (args.size() > 4) frame.fatal(usage);
-    input = std::make_unique<kvframe::Input>(args.size() > 2 ? args[2] : std::string(), in);
-    if (!input->open()) frame.fatal(input->name() + " : cannot open");
-    printer = std::make_unique<kvframe::Output>(args.size() > 3 ? args[3] : std::string(), out);
-    // Creating the printer stream over the input (under any of its names) would empty the dump before
-    // it is read.
-    if (printer->to_file() && kvframe::same_file(args[2], args[3])) frame.fatal(args[3] + " : cannot open");
-    if (!printer->open()) frame.fatal(args[3] + " : cannot open");
-
-    raster::Image image;
-    if (!raster::load_raster(input->stream(), err, image, input->name())) throw kvframe::Exit{kStatusFatal};
-    int result = 0;
-    if (medium->set_up == nullptr) {
-      result = show_screen(image, err);
-    } else {
-      result = print_job(*medium, image, printer->stream(), err);
+    if (files.size() > 2) frame.fatal(usage);
+    if (files.size() < 2 && medium->set_up != nullptr && kvframe::is_terminal(out)) {
+      frame.fatal(kvframe::terminal_refusal());
     }
-    if (printer->to_file() && !printer->close() && result == 0) {
-      err << args[3] << " : cannot close\n";
-      result = kStatusFailed;
-    }
-    return result;
+    return print_one(frame, *medium, files, in, out);
   });
   out.flush();
   err.flush();
