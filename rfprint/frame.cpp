@@ -122,19 +122,22 @@ int run(const std::vector<std::string>& args, std::istream& in, std::ostream& ou
       if (!in_file.is_open()) fatal(false, "%s : cannot open", args[2]);
       input = &in_file;
     }
-    std::ostream* printer = &out;
-    if (args.size() > 3) {
-      // Creating the printer stream over the input (under any of its names) would empty the dump before
-      // it is read.
-      if (same_file(args[2], args[3])) fatal(false, "%s : cannot open", args[3]);
-      out_file.open(args[3], std::ios::out | std::ios::trunc | std::ios::binary);
-      if (!out_file) fatal(false, "%s : cannot open", args[3]);
-      printer = &out_file;
-    }
+    // Writing the printer stream over the input (under any of its names) would destroy the dump.
+    const bool to_file = args.size() > 3 && medium->set_up != nullptr;
+    if (to_file && same_file(args[2], args[3])) fatal(false, "%s : cannot open", args[3]);
 
     raster::Image image;
     if (!raster::load_raster(*input, err, image, args.size() > 2 ? args[2] : "<stdin>")) {
       throw Exit{kStatusFatal};
+    }
+    // The printer stream is created only for a dump that has been read whole, so that a run that fails
+    // on its input leaves the file named as the output as it was; the screen writes no printer byte, and
+    // never opens it.
+    std::ostream* printer = &out;
+    if (to_file) {
+      out_file.open(args[3], std::ios::out | std::ios::trunc | std::ios::binary);
+      if (!out_file) fatal(false, "%s : cannot open", args[3]);
+      printer = &out_file;
     }
     if (medium->set_up == nullptr) {
       status = show_screen(image, err);
