@@ -26,7 +26,8 @@ constexpr const char* kUsageRest = "[-p<cv>=<i>] [-r] [-s<w>[:<h>]] [ifname [ofn
 // --help: the usage line, then this.
 constexpr const char* kHelp =
     "  -b<w>[:<h>]            border: w columns (0-9) at each side, h rows (1-9) at the top and bottom\n"
-    "  -c<i>=<R>[:<G>[:<B>]]  colour of output value i (0-255): red, green, blue (0-255 each)\n"
+    "  -c<i>=<R>:<G>:<B>      colour of output value i (0-255): red, green, blue (0-255 each; :<G> and :<B>"
+    " may be left out)\n"
     "  -fg|-fc|-fp|-fs|-fn    output format: GIF 87a (default), raster file, PCX 5, Sun raster, PNG\n"
     "  -i                     inverts the grey levels: pixel map entries 0 and 3, 1 and 2 exchanged\n"
     "  -p<cv>=<i>             raster pixel value cv (0-3) becomes output value i (0-255)\n"
@@ -35,7 +36,9 @@ constexpr const char* kHelp =
     "  ifname                 the raster file (default: standard input)\n"
     "  ofname                 the image (default: standard output)\n"
     "  --help                 shows this help\n"
-    "  --version              shows the program's name line and the package version\n";
+    "  --version              shows the program's name line, its version and the package's\n";
+// --version: the name line, then this.
+constexpr const char* kVersion = "rfconv 2.0 (package " KV_PACKAGE_NAME " " KV_PACKAGE_VERSION ")\n";
 
 // The output formats, by the letter of the -f option.
 constexpr Writer kWriters[] = {
@@ -135,7 +138,7 @@ int run(const std::vector<std::string>& args, std::istream& in, std::ostream& ou
   // --help and --version answer on the standard output, each only as the one argument.
   if (args.size() == 2 && (args[1] == "--help" || args[1] == "--version")) {
     out << (args[1] == "--help" ? format_text(kUsage, frame.program_name.c_str(), kUsageRest) + "\n" + kHelp
-                                : std::string(kBanner) + KV_PACKAGE_NAME " " KV_PACKAGE_VERSION "\n");
+                                : std::string(kBanner) + kVersion);
     out.flush();
     return out ? 0 : 1;
   }

@@ -29,9 +29,12 @@ constexpr const char* kHelp =
     "  ifname      the raster file (default: standard input)\n"
     "  ofname      the printer stream (default: standard output)\n"
     "  --help      shows this help\n"
-    "  --version   shows the program's name line and the package version\n";
+    "  --version   shows the program's name line, its version and the package's\n";
+// --version: the name line, then this.
+constexpr const char* kVersion = "rfprint 1.0 (package " KV_PACKAGE_NAME " " KV_PACKAGE_VERSION ")\n";
 constexpr const char* kListHead = "<medium> could be :";
-constexpr const char* kListIndent = "                   ";  // as wide as the head, so the names line up
+// As wide as the head and its blank, so that the names stand in one column.
+constexpr const char* kListIndent = "                    ";
 
 constexpr int kStatusFatal = 255;  // usage, file and load errors
 constexpr int kStatusFailed = 1;   // a print job that failed
@@ -101,7 +104,7 @@ int run(const std::vector<std::string>& args, std::istream& in, std::ostream& ou
       out << with_argument(kUsage, program) << "\n" << kHelp;
       write_media_list(out);
     } else {
-      out << kBanner << KV_PACKAGE_NAME " " KV_PACKAGE_VERSION "\n";
+      out << kBanner << kVersion;
     }
     out.flush();
     return out ? 0 : 1;

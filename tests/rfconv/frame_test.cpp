@@ -128,16 +128,16 @@ TEST(CommandLine, HelpAndVersionAsTheOneArgument) {
   EXPECT_EQ(r.err, "");
   const std::string usage = "Usage : /usr/bin/conv" + kUsage.substr(kUsage.find(' ', 8));
   EXPECT_TRUE(r.out.starts_with(usage + "  -b<w>[:<h>] ")) << r.out;
-  for (const char* line :
-       {"\n  -c<i>=<R>[:<G>[:<B>]] ", "\n  -fg|-fc|-fp|-fs|-fn ", "\n  -i ", "\n  -p<cv>=<i> ", "\n  -r ",
-        "\n  -s<w>[:<h>] ", "\n  --help ", "\n  --version "}) {
+  for (const char* line : {"\n  -c<i>=<R>:<G>:<B> ", "\n  -fg|-fc|-fp|-fs|-fn ", "\n  -i ", "\n  -p<cv>=<i> ",
+                           "\n  -r ", "\n  -s<w>[:<h>] ", "\n  --help ", "\n  --version "}) {
     EXPECT_NE(r.out.find(line), std::string::npos) << line;
   }
   r = convert({"--version"});
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.err, "");
-  EXPECT_EQ(r.out, "KV6040/KV6045 - Raster File Conversion Utility, Version 2.0\n" KV_PACKAGE_NAME
-                   " " KV_PACKAGE_VERSION "\n");
+  EXPECT_EQ(r.out,
+            "KV6040/KV6045 - Raster File Conversion Utility, Version 2.0\n"
+            "rfconv 2.0 (package " KV_PACKAGE_NAME " " KV_PACKAGE_VERSION ")\n");
   const struct {
     std::vector<std::string> args;
     std::string message;

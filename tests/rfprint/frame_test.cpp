@@ -32,7 +32,7 @@ std::string media_listing() {
   for (const char* name :
        {"Diconix150", "EpsonFX85_120dpi", "EpsonFX85_144dpi", "HPLaserJetII", "HPPaintJet", "HPThinkJet",
         "HalcyonJ3", "HalcyonK7", "Postscript_75dpi", "Postscript_150dpi", "Talaris1200", "Screen"}) {
-    s += std::string(19, ' ') + name + "\n";
+    s += std::string(20, ' ') + name + "\n";  // under the first name
   }
   return s + "\n";
 }
@@ -90,7 +90,8 @@ TEST(Frame, HelpAndVersionAsTheOneArgument) {
   r = rfprint_run({"--version"});
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.err, "");
-  EXPECT_EQ(r.out, kBanner + std::string(KV_PACKAGE_NAME " " KV_PACKAGE_VERSION "\n"));
+  EXPECT_EQ(r.out,
+            kBanner + std::string("rfprint 1.0 (package " KV_PACKAGE_NAME " " KV_PACKAGE_VERSION ")\n"));
   for (const std::vector<std::string>& args :
        {std::vector<std::string>{"--help", "in.ras"}, {"--version", "--help"}}) {
     r = rfprint_run(args, image_file());
