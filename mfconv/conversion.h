@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "mfconv/capture.h"
 #include "mfprint/listing.h"
 
 namespace mfconv {
@@ -17,9 +18,6 @@ namespace mfconv {
 // ---- Options (options.cpp) ----
 
 enum class Format { kVcd, kJson };
-
-// The sample kinds of a pod block, in the order of the file.
-constexpr const char* kKindNames[] = {"timing", "state", "glitch"};
 
 struct Options {
   Format format = Format::kVcd;
@@ -183,42 +181,11 @@ void append_json_string(std::string& out, std::string_view text);
 
 // ---- Collector of samples and labels (collector.cpp) ----
 
-struct PodCapture {
-  bool assigned = false;
-  int count = 0;                  // the "#_%s_entries" of the chosen kind
-  std::vector<uint16_t> samples;  // the samples of the chosen kind
-};
-
-struct StatusCapture {
-  bool present = false;  // trigger_smpnr and #_meas_samples were listed
-  int trigger_smpnr = 0;
-  int meas_samples = 0;
-};
-
-struct AnalyzerCapture {
-  std::string mode;                     // the acq_mode's text
-  std::array<StatusCapture, 2> status;  // "timing", "state"
-};
-
-struct LabelCapture {
-  int analyzer = 0;  // 1 or 2
-  int number = 0;    // from 1
-  std::string name;
-  std::vector<int> channels;  // as stored: channel numbers, or the set bits of the pod masks
-};
-
-struct Capture {
-  std::string date;
-  std::array<PodCapture, 6> pods;
-  std::array<AnalyzerCapture, 2> analyzers;
-  std::vector<LabelCapture> labels;
-};
-
-// Collects, from the fields of the walk, the chosen measurement's samples of the chosen kind, its date
-// and acquisition modes, and the labels of both analyzers.
+// Collects, from the fields of the walk, the file's version and instrument, of each measurement that the
+// walk reads its date, pods (their connection and the samples of all three kinds) and acquisition
+// statuses, and the labels of both analyzers when it reads the settings.
 class Collector : public FieldReader {
  public:
-  Collector(bool reference, int kind);
   Capture capture;
 
  protected:
@@ -227,13 +194,12 @@ class Collector : public FieldReader {
                      std::span<const uint32_t> values) override;
 
  private:
-  const char* title_;
-  int kind_;
   std::vector<std::string> path_;
-  int section_ = 0;  // 1 in the chosen measurement, 2 in the settings
-  int pod_ = -1;     // the pod block, 0 to 5
+  int section_ = 0;  // 1 in a measurement, 2 in the settings, 3 in the file header
+  int measurement_ = 0;
+  int pod_ = -1;  // the pod block, 0 to 5
   int analyzer_ = -1;
-  bool in_samples_ = false;
+  int samples_ = -1;  // the kind of the samples that follow, or -1
 };
 
 // ---- VCD (vcd.cpp) ----
@@ -243,7 +209,5 @@ class Collector : public FieldReader {
 void write_vcd(const Capture& capture, const Options& options, std::string_view version_line, Sink& sink);
 // The same as a text.
 std::string write_vcd(const Capture& capture, const Options& options, std::string_view version_line);
-// Whether the capture holds any sample.
-bool has_samples(const Capture& capture);
 
 }  // namespace mfconv

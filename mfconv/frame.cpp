@@ -95,12 +95,12 @@ bool convert(const Options& options, std::istream& in, const std::string& input_
     return sink.flush();
   }
   // The waveform reads the header, the chosen measurement and, for the labels, the settings.
-  Collector collector(options.reference, options.kind);
+  Collector collector;
   unsigned selection = kHeader | (options.reference ? kRefMeas : kNewMeas);
   if (options.labels) selection |= kSettings;
   walk(in, input_name, selection, collector);
   collector.finish();
-  if (!has_samples(collector.capture)) {
+  if (!collector.capture.measurements[options.reference ? 1 : 0].holds(options.kind)) {
     fail(input_name + " : No " + kKindNames[options.kind] + " samples in the " +
          (options.reference ? "reference" : "new") + " measurement");
   }

@@ -25,8 +25,6 @@ namespace mfconv {
 
 namespace {
 
-constexpr int kChannels = 96;
-
 // Identifier codes: the printable characters '!' to '~', one or more of them.
 std::string identifier(size_t index) {
   std::string id;
@@ -55,24 +53,19 @@ struct Vector {
 
 }  // namespace
 
-bool has_samples(const Capture& capture) {
-  for (const PodCapture& pod : capture.pods) {
-    if (pod.assigned && pod.count > 0 && !pod.samples.empty()) return true;
-  }
-  return false;
-}
-
 void write_vcd(const Capture& capture, const Options& options, std::string_view version_line, Sink& sink) {
+  const MeasurementCapture& measurement = capture.measurements[options.reference ? 1 : 0];
+  const int kind = options.kind;
   std::string out;
-  out += "$date\n\t" + capture.date + "\n$end\n";
+  out += "$date\n\t" + measurement.date + "\n$end\n";
   out += "$version\n\t";
   out += version_line;
   out += "\n$end\n";
   if (options.unit.empty()) {
     out += "$comment\n\tThe times count samples: the file does not record the sample period.\n$end\n";
   }
-  for (size_t a = 0; a < capture.analyzers.size(); ++a) {
-    const AnalyzerCapture& analyzer = capture.analyzers[a];
+  for (size_t a = 0; a < measurement.analyzers.size(); ++a) {
+    const AnalyzerCapture& analyzer = measurement.analyzers[a];
     out += "$comment\n\tanalyzer_" + std::to_string(a + 1) + ": acq_mode " + analyzer.mode;
     for (size_t k = 0; k < analyzer.status.size(); ++k) {
       const StatusCapture& status = analyzer.status[k];
@@ -86,16 +79,16 @@ void write_vcd(const Capture& capture, const Options& options, std::string_view 
 
   // The wires of the channels, pod by pod.
   std::vector<std::string> channel_id(kChannels);
-  std::vector<const PodCapture*> pods;  // the pods with wires
+  std::vector<const std::vector<uint16_t>*> pods;  // the samples of the pods with wires
   std::vector<int> pod_numbers;
   size_t ids = 0;
   size_t samples = 0;
-  for (size_t p = 0; p < capture.pods.size(); ++p) {
-    const PodCapture& pod = capture.pods[p];
-    if (!pod.assigned || pod.count <= 0 || pod.samples.empty()) continue;
-    pods.push_back(&pod);
+  for (size_t p = 0; p < measurement.pods.size(); ++p) {
+    const PodCapture& pod = measurement.pods[p];
+    if (!pod.holds(kind)) continue;
+    pods.push_back(&pod.samples[static_cast<size_t>(kind)]);
     pod_numbers.push_back(static_cast<int>(p));
-    samples = std::max(samples, pod.samples.size());
+    samples = std::max(samples, pod.samples[static_cast<size_t>(kind)].size());
     out += "$scope module pod" + std::to_string(p + 1) + " $end\n";
     for (int bit = 0; bit < 16; ++bit) {
       int channel = 16 * static_cast<int>(p) + bit;
@@ -142,7 +135,7 @@ void write_vcd(const Capture& capture, const Options& options, std::string_view 
 
   // The value of a channel at sample i: a pod past its last sample keeps its last value.
   auto word_at = [&](size_t p, size_t i) -> unsigned {
-    const std::vector<uint16_t>& s = pods[p]->samples;
+    const std::vector<uint16_t>& s = *pods[p];
     return s[std::min(i, s.size() - 1)];
   };
   // For each vector the bits of its channels in each pod with wires, so that only the vectors whose

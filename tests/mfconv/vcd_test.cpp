@@ -257,17 +257,27 @@ TEST(Vcd, SamplesStandAtTheirTimesAndTheDumpEndsOnePeriodLater) {
   }
 }
 
+// A pod with timing samples, on the connection given.
+mfconv::PodCapture timing_pod(unsigned connection, const std::vector<uint16_t>& samples) {
+  mfconv::PodCapture pod;
+  pod.connection = connection;
+  pod.counts[0] = static_cast<int>(samples.size());
+  pod.samples[0] = samples;
+  return pod;
+}
+
 // The labels: each channel that has a wire once, the highest the most significant bit; names made of
 // A-Z, a-z, 0-9 and '_'; labels without a channel with a wire left out, with their analyzer's scope when
 // none is left.
 TEST(Vcd, LabelsAreVectorsOfTheirChannelsWithWires) {
   mfconv::Capture capture;
-  capture.date = "June 15, 1992 12:34:56";
-  capture.analyzers[0].mode = "STATE";
-  capture.analyzers[1].mode = "TIMING";
-  capture.pods[0] = {.assigned = true, .count = 2, .samples = {0x0005, 0x0002}};
-  capture.pods[3] = {.assigned = true, .count = 1, .samples = {0x8000}};
-  capture.pods[4] = {.assigned = false, .count = 1, .samples = {0xffff}};  // not assigned: no wires
+  mfconv::MeasurementCapture& m = capture.measurements[0];
+  m.date = "June 15, 1992 12:34:56";
+  m.analyzers[0].mode = "STATE";
+  m.analyzers[1].mode = "TIMING";
+  m.pods[0] = timing_pod(0, {0x0005, 0x0002});
+  m.pods[3] = timing_pod(0, {0x8000});
+  m.pods[4] = timing_pod(2, {0xffff});  // not assigned: no wires
   capture.labels = {{1, 1, "ADDR/1", {3, 1, 1, 200, -5, 20, 0}},
                     {1, 2, "", {63, 2}},
                     {1, 3, "d\xe9j\xe0 vu", {2}},
@@ -303,7 +313,7 @@ TEST(Vcd, LabelsAreVectorsOfTheirChannelsWithWires) {
 // keeps its own names.
 TEST(Vcd, LabelsOfOneNameAreToldApartWithinTheirScope) {
   mfconv::Capture capture;
-  capture.pods[0] = {.assigned = true, .count = 1, .samples = {0x000f}};
+  capture.measurements[0].pods[0] = timing_pod(0, {0x000f});
   capture.labels = {{1, 1, "A/1", {0}}, {1, 2, "A_1", {1}}, {1, 3, "A 1", {2}},    {1, 4, "A_1_2", {3}},
                     {2, 1, "A_1", {0}}, {2, 2, "", {1}},    {2, 3, "label_2", {2}}};
   mfconv::Options options;
