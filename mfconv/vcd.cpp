@@ -1,11 +1,12 @@
 // The VCD of a capture: one 1-bit wire per channel of every pod that holds samples of the chosen kind, in a
 // scope per pod; with -l the labels of each analyzer as vector wires in a scope per analyzer. Sample i
-// (from 0 here) stands at i x period; the dump ends one period after the last sample.
+// (from 0 here) stands at i x period; the dump ends one period after the last sample. The time scale is
+// the coarsest of 1, 10 or 100 units that divides the period.
 //
 //   $date June 15, 1992 12:34:56 $end
 //   $version KV6040/KV6045 - Measurement File Conversion Utility, Version 1.0 $end
 //   $comment ... $end                  the sample period (when not given), each analyzer's acquisition
-//   $timescale 1 ns $end
+//   $timescale 10 ns $end                 -t10ns: a sample lasts one tick
 //   $scope module pod1 $end $var wire 1 ! ch0 $end ... $upscope $end
 //   $enddefinitions $end
 //   #0 0! 1" ...                       every wire's first value, then its changes
@@ -75,7 +76,12 @@ void write_vcd(const Capture& capture, const Options& options, std::string_view 
     }
     out += "\n$end\n";
   }
-  out += "$timescale 1 " + (options.unit.empty() ? std::string("ns") : options.unit) + " $end\n";
+  // The coarsest tick of 1, 10 or 100 units that divides the period, so that readers that take the
+  // tick for the sample period (sigrok-cli, PulseView) find the true rate.
+  const uint64_t scale = options.period % 100 == 0 ? 100 : options.period % 10 == 0 ? 10 : 1;
+  const uint64_t ticks = options.period / scale;
+  out += "$timescale " + std::to_string(scale) + " " +
+         (options.unit.empty() ? std::string("ns") : options.unit) + " $end\n";
 
   // The wires of the channels, pod by pod.
   std::vector<std::string> channel_id(kChannels);
@@ -187,7 +193,7 @@ void write_vcd(const Capture& capture, const Options& options, std::string_view 
     if (!any) continue;
     char* w = sink.room(bound);
     *w++ = '#';
-    w = std::to_chars(w, w + 24, i * options.period).ptr;
+    w = std::to_chars(w, w + 24, i * ticks).ptr;
     *w++ = '\n';
     for (size_t p = 0; p < pods.size(); ++p) {
       for (unsigned bits = changed[p]; bits != 0; bits &= bits - 1) {
@@ -219,7 +225,7 @@ void write_vcd(const Capture& capture, const Options& options, std::string_view 
   }
   char* w = sink.room(32);
   *w++ = '#';
-  w = std::to_chars(w, w + 24, samples * options.period).ptr;
+  w = std::to_chars(w, w + 24, samples * ticks).ptr;
   *w++ = '\n';
   sink.done(w);
 }

@@ -214,13 +214,17 @@ TEST(Vcd, SamplesStandAtTheirTimesAndTheDumpEndsOnePeriodLater) {
   struct Case {
     std::vector<std::string> options;
     const char* timescale;
-    uint64_t period;
+    uint64_t period;  // in ticks
     bool sample_comment;
   };
   const Case kCases[] = {
       {{}, "$timescale 1 ns $end", 1, true},
-      {{"-t10ns"}, "$timescale 1 ns $end", 10, false},
+      {{"-t10ns"}, "$timescale 10 ns $end", 1, false},
+      {{"-t100us"}, "$timescale 100 us $end", 1, false},
+      {{"-t1ms"}, "$timescale 1 ms $end", 1, false},
       {{"-t3us"}, "$timescale 1 us $end", 3, false},
+      {{"-t250ns"}, "$timescale 10 ns $end", 25, false},
+      {{"-t1200ms"}, "$timescale 100 ms $end", 12, false},
       {{"-t1s"}, "$timescale 1 s $end", 1, false},
   };
   for (const Case& c : kCases) {
@@ -337,11 +341,37 @@ TEST(Vcd, TheCaptureExampleNamesItsSignals) {
     EXPECT_NE(r.out.find(var), std::string::npos) << var;
   }
   Vcd vcd = read_vcd(r.out);
-  // The counter steps every clock cycle of 40 ns: 0101 in cycle 5.
-  std::vector<std::string> cycle5 = vcd.changes[5 * 40];
+  // The counter steps every clock cycle of four ticks of 10 ns: 0101 in cycle 5.
+  std::vector<std::string> cycle5 = vcd.changes[5 * 4];
   EXPECT_TRUE(std::count(cycle5.begin(), cycle5.end(), "analyzer_2.COUNT=0101"));
   // The analyzer-1 labels name state channels, which have no timing wires.
   EXPECT_EQ(r.out.find("analyzer_1"), r.out.find("analyzer_1: acq_mode"));
+}
+
+// With the true time scale, sigrok-cli finds the capture's sample rate and its 64 samples: a sample is one
+// tick of the time scale. A period that is no 1, 10 or 100 units (5 ns) lasts several ticks of the unit,
+// and sigrok-cli counts each tick as a sample.
+TEST(Vcd, SigrokCliReadsTheTrueSampleRate) {
+  const std::string bin = kvtest::bin_dir();
+  struct Case {
+    const char* period;
+    const char* rate;
+    const char* samples;
+  };
+  const Case kCases[] = {{"-t10ns", "Samplerate: 100000000\n", "Logic sample count: 64\n"},
+                         {"-t100us", "Samplerate: 10000\n", "Logic sample count: 64\n"},
+                         {"-t1ms", "Samplerate: 1000\n", "Logic sample count: 64\n"},
+                         {"-t5ns", "Samplerate: 1000000000\n", "Logic sample count: 320\n"}};
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.period);
+    std::string vcd = kvtest::temp_path("rate.vcd");
+    ASSERT_EQ(mfconvtest::shell(bin + "/mfconv " + c.period + " examples/kv6045-capture.mf " + vcd), 0);
+    std::string shown;
+    ASSERT_EQ(mfconvtest::shell("sigrok-cli -I vcd -i " + vcd + " --show", &shown), 0);
+    std::remove(vcd.c_str());
+    EXPECT_NE(shown.find(c.rate), std::string::npos) << shown;
+    EXPECT_NE(shown.find(c.samples), std::string::npos) << shown;
+  }
 }
 
 }  // namespace
