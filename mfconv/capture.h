@@ -78,3 +78,15 @@ struct Capture {
 };
 
 }  // namespace mfconv
+
+namespace mfconv {
+
+// The first kind (timing, state, glitch) that the new measurement, the reference measurement or either
+// holds (as the flags say); -1 when none does.
+int first_kind(const Capture& capture, bool new_measurement, bool reference);
+
+// What the measurements that the walk read hold: "the file holds timing samples in the new measurement
+// and state samples in the reference measurement", or "the file holds no samples".
+std::string holdings(const Capture& capture);
+
+}  // namespace mfconv

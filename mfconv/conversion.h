@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <streambuf>
 #include <string>
 #include <string_view>
@@ -17,12 +18,11 @@ namespace mfconv {
 
 // ---- Options (options.cpp) ----
 
-enum class Format { kVcd, kJson };
-
 struct Options {
-  Format format = Format::kVcd;
+  char format = 'v';       // -f<letter>: the letter of a row of formats()
   bool reference = false;  // -mr: the reference measurement, else the new one
-  int kind = 0;            // index into kKindNames
+  bool both = false;       // -mb: both measurements
+  int kind = -1;           // -k: index into kKindNames; -1 for the first kind that the measurement holds
   bool labels = false;     // -l
   uint64_t period = 1;     // -t: the sample period in `unit`s
   std::string unit;        // "ns", "us", "ms" or "s"; empty without -t
@@ -75,6 +75,8 @@ class RecordingInput : public std::streambuf {
   explicit RecordingInput(std::streambuf* source) : source_(source) {}
   // The bytes read so far.
   std::string_view bytes() const { return {recorded_.data(), recorded_.size()}; }
+  // Reads again from the first byte: the bytes read so far, then on from the source.
+  void rewind() { setg(recorded_.data(), recorded_.data(), recorded_.data() + recorded_.size()); }
 
  protected:
   int_type underflow() override;
@@ -102,6 +104,28 @@ class NullOutput : public mfprint::Output {
   void entries_line(uint32_t, int, std::string_view, std::string_view, std::span<const uint32_t>) override {}
   bool takes_entries() const override { return false; }
 };
+
+// ---- Formats (formats.cpp) ----
+
+// A format of the output, one row of the table: its letter, its line of the help, what it reads of the
+// file and its writer. The usage line and the help are made from the rows; a new format is its writer's
+// file and its row.
+struct FormatRow {
+  char letter;       // -f<letter>
+  const char* help;  // its line of the help, after the option
+  bool both;         // reads both measurements, else the chosen one (both with -mb)
+  bool settings;     // reads the settings, else only with -l
+  bool samples;      // shows samples: the chosen measurement must hold samples of the kind
+  bool takes_both;   // takes -mb
+  // Writes the document from the capture, `options.kind` chosen; null for the JSON, which the walk over
+  // the whole file writes as it goes. `version_line` is the program's banner line.
+  void (*write)(const Capture& capture, const Options& options, std::string_view version_line, Sink& sink);
+};
+
+// The rows, the default (the VCD) first.
+std::span<const FormatRow> formats();
+// The row of a letter, or null.
+const FormatRow* format_of(char letter);
 
 // ---- Fields of the listing (fields.cpp) ----
 

@@ -288,6 +288,7 @@ TEST(Vcd, LabelsAreVectorsOfTheirChannelsWithWires) {
                     {2, 1, "NONE", {20, 64}},
                     {2, 2, "SPARE", {}}};
   mfconv::Options options;
+  options.kind = 0;
   options.labels = true;
   Vcd vcd = read_vcd(mfconv::write_vcd(capture, options, "banner"));
   std::map<std::string, int> labels;
@@ -308,7 +309,8 @@ TEST(Vcd, LabelsAreVectorsOfTheirChannelsWithWires) {
   EXPECT_TRUE(std::count(second.begin(), second.end(), "analyzer_1.d_j__vu=0"));
 
   // Without -l the file holds 1-bit wires only.
-  Vcd plain = read_vcd(mfconv::write_vcd(capture, {}, "banner"));
+  options.labels = false;
+  Vcd plain = read_vcd(mfconv::write_vcd(capture, options, "banner"));
   for (const auto& [name, width] : plain.widths) EXPECT_EQ(width, 1) << name;
   EXPECT_EQ(plain.widths.size(), 32u);
 }
@@ -321,6 +323,7 @@ TEST(Vcd, LabelsOfOneNameAreToldApartWithinTheirScope) {
   capture.labels = {{1, 1, "A/1", {0}}, {1, 2, "A_1", {1}}, {1, 3, "A 1", {2}},    {1, 4, "A_1_2", {3}},
                     {2, 1, "A_1", {0}}, {2, 2, "", {1}},    {2, 3, "label_2", {2}}};
   mfconv::Options options;
+  options.kind = 0;
   options.labels = true;
   Vcd vcd = read_vcd(mfconv::write_vcd(capture, options, "banner"));
   std::vector<std::string> labels;
