@@ -234,4 +234,9 @@ void write_vcd(const Capture& capture, const Options& options, std::string_view 
 // The same as a text.
 std::string write_vcd(const Capture& capture, const Options& options, std::string_view version_line);
 
+// ---- Summary (summary.cpp) ----
+
+// What the file holds, in a few lines of text.
+void write_summary(const Capture& capture, const Options& options, std::string_view version_line, Sink& sink);
+
 }  // namespace mfconv

@@ -21,6 +21,13 @@ constexpr FormatRow kFormats[] = {
      .samples = false,
      .takes_both = false,
      .write = nullptr},
+    {.letter = 'i',
+     .help = "a summary of what the file holds",
+     .both = true,
+     .settings = true,
+     .samples = false,
+     .takes_both = false,
+     .write = write_summary},
 };
 
 }  // namespace
