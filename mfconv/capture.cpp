@@ -2,6 +2,8 @@
 // measurements and kinds of samples the file holds.
 #include "mfconv/capture.h"
 
+#include <algorithm>
+
 namespace mfconv {
 
 int first_kind(const Capture& capture, bool new_measurement, bool reference) {
@@ -41,6 +43,29 @@ std::string holdings(const Capture& capture) {
   }
   if (parts.empty()) return "the file holds no samples";
   return "the file holds " + listed(parts);
+}
+
+SampleView::SampleView(const MeasurementCapture& measurement, int kind) {
+  for (int p = 0; p < kPods && kind >= 0; ++p) {
+    const PodCapture& pod = measurement.pods[static_cast<size_t>(p)];
+    if (!pod.holds(kind)) continue;
+    pods_.push_back(p);
+    samples_[static_cast<size_t>(p)] = &pod.samples[static_cast<size_t>(kind)];
+    count_ = std::max(count_, pod.samples[static_cast<size_t>(kind)].size());
+  }
+}
+
+std::vector<int> shown_channels(const LabelCapture& label, const SampleView& view) {
+  std::vector<int> channels;
+  for (int channel : label.channels) {
+    if (view.shows(channel) && std::find(channels.begin(), channels.end(), channel) == channels.end())
+      channels.push_back(channel);
+  }
+  return channels;
+}
+
+std::string label_name(const LabelCapture& label) {
+  return label.name.empty() ? "label_" + std::to_string(label.number) : label.name;
 }
 
 }  // namespace mfconv

@@ -89,4 +89,33 @@ int first_kind(const Capture& capture, bool new_measurement, bool reference);
 // and state samples in the reference measurement", or "the file holds no samples".
 std::string holdings(const Capture& capture);
 
+// The samples of one kind of a measurement as the outputs show them: the pods that hold samples of the
+// kind, each past its last sample keeping its last value, up to the most samples of any of them.
+class SampleView {
+ public:
+  SampleView(const MeasurementCapture& measurement, int kind);
+  const std::vector<int>& pods() const { return pods_; }  // 0 to 5, in order
+  size_t count() const { return count_; }
+  bool shows(int channel) const {
+    return channel >= 0 && channel < kChannels && samples_[static_cast<size_t>(channel / 16)] != nullptr;
+  }
+  // The word of pod p (0 to 5, shown) at sample i (from 0).
+  unsigned word(int pod, size_t i) const {
+    const std::vector<uint16_t>& s = *samples_[static_cast<size_t>(pod)];
+    return s[i < s.size() ? i : s.size() - 1];
+  }
+  bool bit(int channel, size_t i) const { return (word(channel / 16, i) >> (channel % 16)) & 1; }
+
+ private:
+  std::vector<int> pods_;
+  std::array<const std::vector<uint16_t>*, kPods> samples_{};
+  size_t count_ = 0;
+};
+
+// A label's channels that the view shows, each once, in the label's order (the most significant first).
+std::vector<int> shown_channels(const LabelCapture& label, const SampleView& view);
+
+// A label's name as the file has it, or "label_<n>" for one without a name.
+std::string label_name(const LabelCapture& label);
+
 }  // namespace mfconv

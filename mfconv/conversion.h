@@ -234,6 +234,11 @@ void write_vcd(const Capture& capture, const Options& options, std::string_view 
 // The same as a text.
 std::string write_vcd(const Capture& capture, const Options& options, std::string_view version_line);
 
+// ---- Table of samples (csv.cpp) ----
+
+// The samples as CSV: one row per sample, one column per channel or with -l per label.
+void write_csv(const Capture& capture, const Options& options, std::string_view version_line, Sink& sink);
+
 // ---- Summary (summary.cpp) ----
 
 // What the file holds, in a few lines of text.
