@@ -8,11 +8,11 @@ namespace rfconv {
 namespace {
 
 constexpr Writer kWriters[] = {
-    {'g', "GIF 87a", {"gif", nullptr}, write_gif, gif_fits, nullptr},
-    {'c', "raster file", {"ras", nullptr}, write_raster, raster_fits, nullptr},
-    {'p', "PCX 5", {"pcx", nullptr}, write_pcx, pcx_fits, nullptr},
-    {'s', "Sun raster", {"sun", "im1"}, write_sun, sun_fits, nullptr},
-    {'n', "PNG", {"png", nullptr}, write_png, png_fits, load_png},
+    {'g', "GIF 87a", {"gif", nullptr}, write_gif, gif_check, nullptr},
+    {'c', "raster file", {"ras", nullptr}, write_raster, raster_check, nullptr},
+    {'p', "PCX 5", {"pcx", nullptr}, write_pcx, pcx_check, nullptr},
+    {'s', "Sun raster", {"sun", "im1"}, write_sun, sun_check, nullptr},
+    {'n', "PNG", {"png", nullptr}, write_png, png_check, load_png},
 };
 
 bool ends_in(std::string_view name, std::string_view extension) {

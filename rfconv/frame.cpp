@@ -89,8 +89,10 @@ int convert(const kvframe::Frame& frame, const Conversion& conv, std::istream& i
     load(frame, conv, in, image);
     const OutputImage picture(image, conv.pixel_map, conv.scale);
     const Writer* writer = find_writer(conv.format);
-    if (!writer->fits(picture)) frame.fatal("Output image too large");
-    if (writer->load != nullptr) writer->load();  // before the output is created
+    // Every error that the header and the options decide ends the run here, before the output is made:
+    // a file named as the output stays as it was.
+    if (const char* refused = writer->check(picture)) frame.fatal(refused);
+    if (writer->load != nullptr) writer->load();
 
     if (!output.open()) frame.fatal(output.name() + " : Cannot create");
     sink = std::make_unique<ByteSink>(output.stream());
@@ -106,7 +108,10 @@ int convert(const kvframe::Frame& frame, const Conversion& conv, std::istream& i
     }
     return 0;
   });
-  if (sink) sink->flush();  // what a failed writer wrote so far stays in the output
+  if (sink) sink->flush();
+  // A cut image would pass for a whole one: a file that this run created does not stay. A device, or a
+  // file that was there before, is left alone with what the writer wrote so far.
+  if (status != 0) output.discard();
   return status;
 }
 

@@ -70,18 +70,21 @@ int print_one(const kvframe::Frame& frame, const Medium& medium, const std::vect
   const std::string input_name = files.size() > 0 ? files[0] : std::string();
   const std::string output_name = files.size() > 1 ? files[1] : std::string();
   kvframe::Input input(input_name, files.size() > 0, in);
-  kvframe::Output printer(output_name, files.size() > 1, out);
+  // The screen writes no printer byte, and never opens the printer stream.
+  kvframe::Output printer(output_name, files.size() > 1 && medium.set_up != nullptr, out);
   std::ostream& err = frame.err();
   return frame.guard(input.name(), [&] {
     if (!input.open()) frame.fatal(input.name() + " : cannot open");
-    // Creating the printer stream over the input (under any of its names) would empty the dump before
-    // it is read.
-    if (printer.to_file() && kvframe::same_file(input_name, output_name))
+    // Writing the printer stream over the input (under any of its names) would destroy the dump.
+    if (printer.to_file() && kvframe::same_file(input_name, output_name)) {
       frame.fatal(output_name + " : cannot open");
-    if (!printer.open()) frame.fatal(output_name + " : cannot open");
+    }
 
     raster::Image image;
     if (!raster::load_raster(input.stream(), err, image, input.name())) throw kvframe::Exit{kStatusFatal};
+    // The printer stream is created only for a dump that has been read whole, so that a run that fails
+    // on its input leaves the file named as the output as it was.
+    if (!printer.open()) frame.fatal(output_name + " : cannot open");
     int result = 0;
     if (medium.set_up == nullptr) {
       result = show_screen(image, err);
