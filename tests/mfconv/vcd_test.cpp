@@ -78,33 +78,6 @@ Vcd read_vcd(const std::string& text) {
   return vcd;
 }
 
-// The samples of one kind that mfprint lists for the chosen measurement: pod (1 to 6) -> sample words.
-std::map<int, std::vector<unsigned>> listed_samples(const std::string& file, const char* selection,
-                                                    const std::string& kind) {
-  std::string listing = kvtest::body(kvtest::list(file, {selection}).out);
-  std::map<int, std::vector<unsigned>> pods;
-  std::istringstream in(listing);
-  std::string line;
-  int pod = 0;
-  bool in_kind = false;
-  while (std::getline(in, line)) {
-    if (size_t at = line.find("pod");
-        at != std::string::npos && line.find("_acq_block") != std::string::npos) {
-      pod = line[at + 3] - '0';
-      in_kind = false;
-    } else if (line.find("_data") != std::string::npos) {
-      in_kind = line.find(kind + "_data") != std::string::npos;
-    } else if (line.find("_entries") != std::string::npos) {
-      in_kind = false;
-    } else if (in_kind && line.find("sample_") != std::string::npos) {
-      std::istringstream words(line.substr(28));
-      for (std::string digits; words >> digits;)
-        pods[pod].push_back(static_cast<unsigned>(std::stoul(digits, nullptr, 2)));
-    }
-  }
-  return pods;
-}
-
 struct ExampleRun {
   const char* example;
   std::vector<std::string> options;
@@ -135,29 +108,10 @@ TEST(Vcd, SigrokCliReadsTheBitsOfEveryChannel) {
     std::string bits;
     ASSERT_EQ(mfconvtest::shell("sigrok-cli -I vcd -i " + vcd + " -O bits", &bits), 0);
     std::remove(vcd.c_str());
-    std::map<std::string, std::string> read;  // channel -> bits
-    std::istringstream in(bits);
-    for (std::string line; std::getline(in, line);) {
-      size_t colon = line.find(':');
-      if (!line.starts_with("ch") || colon == std::string::npos) continue;
-      std::string digits = line.substr(colon + 1);
-      digits.erase(std::remove(digits.begin(), digits.end(), ' '), digits.end());
-      read[line.substr(0, colon)] += digits;
-    }
     std::map<int, std::vector<unsigned>> pods =
-        listed_samples(mfconvtest::example(run.example), run.selection, run.kind);
+        mfconvtest::listed_samples(mfconvtest::example(run.example), run.selection, run.kind);
     ASSERT_FALSE(pods.empty());
-    size_t samples = 0;
-    for (const auto& [pod, words] : pods) samples = std::max(samples, words.size());
-    std::map<std::string, std::string> expected;
-    for (const auto& [pod, words] : pods) {
-      for (int bit = 0; bit < 16; ++bit) {
-        std::string& digits = expected["ch" + std::to_string(16 * (pod - 1) + bit)];
-        for (size_t i = 0; i < samples; ++i)
-          digits += (words[std::min(i, words.size() - 1)] >> bit) & 1 ? '1' : '0';
-      }
-    }
-    EXPECT_EQ(read, expected);
+    EXPECT_EQ(mfconvtest::sigrok_bits(bits), mfconvtest::channel_bits(pods));
   }
 }
 
