@@ -9,7 +9,9 @@
 // The probes are the channels of the pods that hold samples of the kind, pod by pod, named chN; with -l a
 // channel that a label covers takes the label's name (the first label that covers it): a 1-bit label its
 // name as it stands in the file, a wider one its name and the bit's index from 0 at the lowest channel.
-// A name that an earlier probe has keeps chN.
+// A name that an earlier probe has keeps chN. After the channels a probe "trigger" for each analyzer whose
+// trigger sample lies among the samples ("trigger_<analyzer>" when there are two), low before that sample
+// and high from it on: the format has no trigger of its own.
 #include <algorithm>
 #include <cmath>
 #include <set>
@@ -62,14 +64,22 @@ void write_session(const Capture& capture, const Options& options, std::string_v
     taken.insert(name);
   }
 
-  const size_t unitsize = (channels.size() + 7) / 8;
+  // After the channels, a probe for each trigger: low up to the trigger sample, high from there on.
+  const std::vector<Trigger> marks = triggers(measurement, view, options.kind);
+  std::vector<std::string> probes;
+  for (int channel : channels) probes.push_back(names[static_cast<size_t>(channel)]);
+  for (const Trigger& t : marks) {
+    std::string name = trigger_name(t, marks);
+    while (!taken.insert(name).second) name += "_";
+    probes.push_back(name);
+  }
+  const size_t unitsize = (probes.size() + 7) / 8;
   std::string metadata = "[global]\nsigrok version=0.5.2\n\n[device 1]\ncapturefile=logic-1\n";
-  metadata += "total probes=" + std::to_string(channels.size()) + "\n";
+  metadata += "total probes=" + std::to_string(probes.size()) + "\n";
   if (!options.unit.empty()) metadata += "samplerate=" + std::to_string(rate_of(options)) + "\n";
   metadata += "total analog=0\n";
-  for (size_t k = 0; k < channels.size(); ++k) {
-    metadata += "probe" + std::to_string(k + 1) + "=" + names[static_cast<size_t>(channels[k])] + "\n";
-  }
+  for (size_t k = 0; k < probes.size(); ++k)
+    metadata += "probe" + std::to_string(k + 1) + "=" + probes[k] + "\n";
   metadata += "unitsize=" + std::to_string(unitsize) + "\n";
 
   ZipWriter zip(sink);
@@ -86,6 +96,10 @@ void write_session(const Capture& capture, const Options& options, std::string_v
         const unsigned word = view.word(view.pods()[k], i);
         unit[2 * k] = static_cast<char>(word & 0xFF);
         unit[2 * k + 1] = static_cast<char>(word >> 8);
+      }
+      for (size_t k = 0; k < marks.size(); ++k) {
+        const size_t bit = channels.size() + k;
+        if (i >= marks[k].index) unit[bit / 8] = static_cast<char>(unit[bit / 8] | 1 << (bit % 8));
       }
     }
     zip.add("logic-1-" + std::to_string(number), chunk);

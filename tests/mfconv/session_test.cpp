@@ -24,11 +24,11 @@ TEST(Session, SigrokCliShowsTheRateTheSamplesAndTheLabelNames) {
   const std::string session = session_of("-l -t10ns", "kv6045-capture.mf");
   std::string shown;
   ASSERT_EQ(mfconvtest::shell("sigrok-cli -i " + session + " --show", &shown), 0);
-  std::string expected = "Samplerate: 100000000\nChannels: 16\n";
+  std::string expected = "Samplerate: 100000000\nChannels: 17\n";
   for (const char* name : {"CLK", "COUNT0", "COUNT1", "COUNT2", "COUNT3", "/CS", "SDATA"})
     expected += std::string("- ") + name + ": logic\n";
   for (int channel = 55; channel < 64; ++channel) expected += "- ch" + std::to_string(channel) + ": logic\n";
-  expected += "Logic unitsize: 2\nLogic sample count: 64\n";
+  expected += "- trigger: logic\nLogic unitsize: 3\nLogic sample count: 64\n";
   EXPECT_EQ(shown, expected);
   std::string decoded;
   ASSERT_EQ(mfconvtest::shell(
@@ -44,21 +44,23 @@ TEST(Session, WithoutLabelsAndPeriod) {
   std::string shown;
   ASSERT_EQ(mfconvtest::shell("sigrok-cli -i " + session + " --show", &shown), 0);
   std::remove(session.c_str());
-  EXPECT_TRUE(shown.starts_with("Channels: 16\n- ch48: logic\n")) << shown;
+  EXPECT_TRUE(shown.starts_with("Channels: 17\n- ch48: logic\n")) << shown;
   EXPECT_EQ(shown.find("Samplerate"), std::string::npos) << shown;
 }
 
-// Every channel of every pod with samples, pod by pod in the bytes of a sample (three pods in six bytes).
+// Every channel of every pod with samples, pod by pod in the bytes of a sample (three pods in six bytes),
+// and after them the trigger, high from the trigger sample on.
 TEST(Session, SigrokCliReadsTheBitsOfEveryChannel) {
   struct Run {
     const char* example;
     const char* options;
     const char* selection;
     const char* kind;
+    const char* trigger;  // the bits of the trigger probe
   };
-  for (const Run& run :
-       {Run{"kv6045.mf", "-t1us", "-pn", "timing"}, Run{"kv6045-v3.mf", "-ks", "-pn", "state"},
-        Run{"kv6045.mf", "-mr -kg", "-pr", "glitch"}}) {
+  for (const Run& run : {Run{"kv6045.mf", "-t1us", "-pn", "timing", "111111"},
+                         Run{"kv6045-v3.mf", "-ks", "-pn", "state", "00111"},
+                         Run{"kv6045.mf", "-mr -kg", "-pr", "glitch", "11"}}) {
     SCOPED_TRACE(testing::Message() << run.example << " " << run.options);
     const std::string session = session_of(run.options, run.example);
     std::string bits;
@@ -72,8 +74,10 @@ TEST(Session, SigrokCliReadsTheBitsOfEveryChannel) {
               0);
     std::remove(session.c_str());
     EXPECT_EQ(checked, "None version metadata logic-1-1 2\n");
-    EXPECT_EQ(mfconvtest::sigrok_bits(bits), mfconvtest::channel_bits(mfconvtest::listed_samples(
-                                                 mfconvtest::example(run.example), run.selection, run.kind)));
+    std::map<std::string, std::string> expected = mfconvtest::channel_bits(
+        mfconvtest::listed_samples(mfconvtest::example(run.example), run.selection, run.kind));
+    expected["trigger"] = run.trigger;
+    EXPECT_EQ(mfconvtest::sigrok_bits(bits), expected);
   }
 }
 

@@ -83,11 +83,14 @@ struct ExampleRun {
   std::vector<std::string> options;
   const char* selection;  // mfprint's for the same measurement
   const char* kind;
+  std::string trigger;  // the bits of the trigger wire; none in version 0
 };
 const ExampleRun kRuns[] = {
-    {"kv6045-capture.mf", {}, "-pn", "timing"},       {"kv6045.mf", {}, "-pn", "timing"},
-    {"kv6045.mf", {"-kg"}, "-pn", "glitch"},          {"kv6045-v3.mf", {"-ks"}, "-pn", "state"},
-    {"kv6040-v0.mf", {"-mr", "-ks"}, "-pr", "state"},
+    {"kv6045-capture.mf", {}, "-pn", "timing", std::string(16, '0') + std::string(48, '1')},
+    {"kv6045.mf", {}, "-pn", "timing", "111111"},
+    {"kv6045.mf", {"-kg"}, "-pn", "glitch", "11"},
+    {"kv6045-v3.mf", {"-ks"}, "-pn", "state", "00111"},
+    {"kv6040-v0.mf", {"-mr", "-ks"}, "-pr", "state", ""},
 };
 
 std::string join(const std::vector<std::string>& words) {
@@ -97,7 +100,8 @@ std::string join(const std::vector<std::string>& words) {
 }
 
 // sigrok-cli reads every channel of the pods with samples, each sample one bit (the times count samples),
-// and a pod with fewer samples than another keeps its last value.
+// and a pod with fewer samples than another keeps its last value; the trigger wire rises at the trigger
+// sample.
 TEST(Vcd, SigrokCliReadsTheBitsOfEveryChannel) {
   const std::string bin = kvtest::bin_dir();
   for (const ExampleRun& run : kRuns) {
@@ -111,7 +115,9 @@ TEST(Vcd, SigrokCliReadsTheBitsOfEveryChannel) {
     std::map<int, std::vector<unsigned>> pods =
         mfconvtest::listed_samples(mfconvtest::example(run.example), run.selection, run.kind);
     ASSERT_FALSE(pods.empty());
-    EXPECT_EQ(mfconvtest::sigrok_bits(bits), mfconvtest::channel_bits(pods));
+    std::map<std::string, std::string> expected = mfconvtest::channel_bits(pods);
+    if (!run.trigger.empty()) expected["trigger"] = run.trigger;
+    EXPECT_EQ(mfconvtest::sigrok_bits(bits), expected);
   }
 }
 
@@ -198,17 +204,20 @@ TEST(Vcd, SamplesStandAtTheirTimesAndTheDumpEndsOnePeriodLater) {
     EXPECT_EQ(r.out.find("$comment", r.out.find("$enddefinitions")), std::string::npos);
 
     Vcd vcd = read_vcd(r.out);
-    EXPECT_EQ(vcd.widths.size(), 32u);
+    EXPECT_EQ(vcd.widths.size(), 33u);
+    EXPECT_EQ(vcd.widths.count("analyzer_1.trigger"), 1u);
     EXPECT_EQ(vcd.widths.count("pod1.ch0"), 1u);
     EXPECT_EQ(vcd.widths.count("pod2.ch31"), 1u);
     ASSERT_EQ(vcd.changes.size(), 3u);
     std::vector<std::string> first = vcd.changes[0];
-    EXPECT_EQ(first.size(), 32u);
+    EXPECT_EQ(first.size(), 33u);
+    EXPECT_TRUE(std::count(first.begin(), first.end(), "analyzer_1.trigger=0"));
     EXPECT_TRUE(std::count(first.begin(), first.end(), "pod1.ch0=1"));
     EXPECT_TRUE(std::count(first.begin(), first.end(), "pod1.ch1=0"));
     EXPECT_TRUE(std::count(first.begin(), first.end(), "pod2.ch31=1"));
-    // Pod 2 keeps its one sample; pod 1 changes.
-    EXPECT_EQ(vcd.changes[c.period], (std::vector<std::string>{"pod1.ch0=0", "pod1.ch1=1"}));
+    // Pod 2 keeps its one sample; pod 1 changes; the trigger rises at sample 2.
+    EXPECT_EQ(vcd.changes[c.period],
+              (std::vector<std::string>{"analyzer_1.trigger=1", "pod1.ch0=0", "pod1.ch1=1"}));
     EXPECT_EQ(vcd.changes[2 * c.period], (std::vector<std::string>{"pod1.ch0=1"}));
     EXPECT_EQ(vcd.last_time, 3 * c.period);
     EXPECT_TRUE(r.out.ends_with("#" + std::to_string(3 * c.period) + "\n"));
