@@ -340,4 +340,65 @@ TEST(Vcd, SigrokCliReadsTheTrueSampleRate) {
   }
 }
 
+// -mb: both measurements in one VCD, each in its scope ("new", "ref") with its pods and analyzers below,
+// each the same as its own VCD; vcd2fst takes it and fst2vcd gives it back. A measurement without samples
+// of the kind has no scope.
+TEST(Vcd, BothMeasurementsStandOneAboveTheOther) {
+  const std::string bin = kvtest::bin_dir();
+  struct Case {
+    const char* example;
+    const char* options;
+    bool ref;  // the reference measurement holds samples of the kind
+  };
+  for (const Case& c : {Case{"kv6045.mf", "-l -t10ns", true}, Case{"kv6045.mf", "-kg", true},
+                        Case{"kv6045-capture.mf", "-l", false}}) {
+    SCOPED_TRACE(testing::Message() << c.example << " " << c.options);
+    const std::string file = mfconvtest::example(c.example);
+    std::vector<std::string> options;
+    std::istringstream words(c.options);
+    for (std::string w; words >> w;) options.push_back(w);
+    auto run = [&](const char* measurement) {
+      std::vector<std::string> args = options;
+      args.push_back(measurement);
+      kvtest::RunResult r = mfconvtest::convert(file, args);
+      EXPECT_EQ(r.status, 0) << kvtest::messages(r.err);
+      return r.out;
+    };
+    const std::string both = run("-mb");
+    Vcd vcd = read_vcd(both);
+    for (const char* scope : {"new", "ref"}) {
+      const std::string prefix = std::string(scope) + ".";
+      if (!c.ref && prefix == "ref.") {
+        EXPECT_EQ(both.find("$scope module ref $end"), std::string::npos);
+        continue;
+      }
+      Vcd alone = read_vcd(run(prefix == "new." ? "-mn" : "-mr"));
+      std::map<std::string, int> widths;
+      for (const auto& [name, width] : vcd.widths) {
+        if (name.starts_with(prefix)) widths[name.substr(prefix.size())] = width;
+      }
+      EXPECT_EQ(widths, alone.widths) << scope;
+      // Each change of the measurement's own VCD is a change of its scope at the same time.
+      for (const auto& [time, list] : alone.changes) {
+        std::vector<std::string> mine;
+        for (const std::string& change : vcd.changes[time]) {
+          if (change.starts_with(prefix)) mine.push_back(change.substr(prefix.size()));
+        }
+        EXPECT_EQ(mine, list) << scope << " at " << time;
+      }
+    }
+    const std::string path = kvtest::temp_path("both.vcd");
+    const std::string fst = kvtest::temp_path("both.fst");
+    kvtest::write_file(path, both);
+    ASSERT_EQ(mfconvtest::shell("vcd2fst " + path + " " + fst), 0);
+    std::string back;
+    ASSERT_EQ(mfconvtest::shell("fst2vcd " + fst, &back), 0);
+    std::remove(path.c_str());
+    std::remove(fst.c_str());
+    Vcd theirs = read_vcd(back);
+    EXPECT_EQ(theirs.widths, vcd.widths);
+    EXPECT_EQ(theirs.changes, vcd.changes);
+  }
+}
+
 }  // namespace
