@@ -727,7 +727,7 @@ class Page {
     const args = this.rfconvOptions();
     const shown = args.join(" ");
     this.pictureArgs = shown;
-    document.body.dataset.picture = "";
+    delete document.body.dataset.picture;  // until the picture is drawn: then its options, or "failed"
     const canvas = document.createElement("canvas");
     const made = await this.pictureOf(args, canvas);
     if (this.pictureArgs !== shown) return;  // the options changed meanwhile
@@ -744,7 +744,7 @@ class Page {
     picture.width = canvas.width;
     picture.height = canvas.height;
     picture.getContext("2d", {willReadFrequently: true}).drawImage(canvas, 0, 0);
-    document.body.dataset.picture = shown;
+    document.body.dataset.picture = JSON.stringify(args);
   }
 
   // The PNG: the pixels of the picture for the options, through the browser's PNG encoder.

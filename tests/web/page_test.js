@@ -126,7 +126,7 @@ async function checkMeasurementDownloads(page, name) {
 
 // The picture canvas's pixels against the native PNG of rfconv for the same options.
 async function checkPicture(page, name, options) {
-  await page.waitForFunction((want) => document.body.dataset.picture === want, options.join(" "));
+  await page.waitForFunction((want) => document.body.dataset.picture === want, JSON.stringify(options));
   const dir = tempDir();
   const png = path.join(dir, "native.png");
   const run = spawnSync(path.join(bin, "rfconv"), [...options, "-fn", name, png], {cwd: examples});
