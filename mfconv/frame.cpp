@@ -1,7 +1,8 @@
-// The program frame: banner, command line, the input, the walk over the file with mfprint's record code
-// (its lines going to the JSON tree or to the collector of samples and labels), and the output. The
+// The program frame: banner, command line, the input, the decoder's walk over the file (its reports going
+// to the JSON document or to the collector of samples and labels), and the output. The
 // output is created only after a walk has found the file whole: after any error in the file nothing is
 // written and no output file is left behind.
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -13,7 +14,7 @@
 
 #include "mfconv/conversion.h"
 #include "mfconv/mfconv.h"
-#include "mfprint/sections.h"
+#include "mfprint/mfprint.h"
 #include "package_version.h"
 
 namespace mfconv {
@@ -36,70 +37,39 @@ constexpr const char* kHelp =
     "  --help       shows this help\n"
     "  --version    shows the program's name line and the package version\n";
 
-std::ostream* err_stream = nullptr;
-std::string program_name;
+// Thrown to end the run: the exit status (the message has been written).
+struct Exit {
+  int status;
+};
 
-void write_err(const std::string& text) {
-  err_stream->write(text.data(), static_cast<std::streamsize>(text.size()));
-}
-
-std::string usage_line() {
+std::string usage_line(const std::string& program_name) {
   std::string line = kUsage;
   line.replace(line.find("%s"), 2, program_name);
   return line;
 }
 
-// Ends the run with the message (and the usage line); nothing has been written to the output.
-[[noreturn]] void fail(const std::string& message, bool usage = false) {
-  if (!message.empty()) write_err(message + "\n");
-  if (usage) write_err(usage_line() + (message.empty() ? "" : "\n"));
-  throw mfprint::Exit{1};
-}
-
-// The walk over the file: mfprint's section listings, their lines going to `output`.
-void walk(std::istream& in, const std::string& input_name, unsigned selection, mfprint::Output& output) {
-  using mfprint::g;
-  g = mfprint::State{};
-  g.program_name = program_name;
-  g.input_name = input_name;
-  g.in = &in;
-  g.err = err_stream;
-  g.output = &output;
-  g.selection = selection;
-  mfprint::list_sections();
-  mfprint::flush_listing();  // the last line, when it has no newline
-}
-
 // Converts the input and writes the document to the output that `open_output` opens once the walk has
-// found the file whole; returns false when a write fell short. The JSON is written as the walk goes: a
-// first walk checks the file (keeping the bytes it reads) and reads its version, the second one, over the
-// same bytes, writes the document.
-template <class OpenOutput>
-bool convert(const Options& options, std::istream& in, const std::string& input_name,
-             OpenOutput open_output) {
+// found the file whole; returns false when a write fell short. The walk reports to the JSON document or
+// to the collector of the waveform, which keep what they need until the end of the walk.
+template <class OpenOutput, class Fail>
+bool convert(const Options& options, std::istream& in, const std::string& input_name, OpenOutput open_output,
+             Fail fail) {
   using namespace mfprint;
   if (options.format == Format::kJson) {
-    constexpr unsigned kAll = kHeader | kNewMeas | kRefMeas | kSettings;
-    RecordingInput recording(in.rdbuf());
-    std::istream checked(&recording);
-    NullOutput none;
-    walk(checked, input_name, kAll, none);
-    const int version = g.version;
-    ReplayInput replay(recording.bytes());
-    std::istream again(&replay);
+    JsonOutput json;
+    // What the input says it has to come (the rest of a file) is room to keep, not a read.
+    constexpr std::streamsize kMostAtFirst = std::streamsize{1} << 28;
+    json.reserve(static_cast<size_t>(std::clamp<std::streamsize>(in.rdbuf()->in_avail(), 0, kMostAtFirst)));
+    const int version = decode(*in.rdbuf(), input_name, kAllSections, json);
     Sink sink(open_output());
-    JsonOutput json(input_name, version, sink);
-    walk(again, input_name, kAll, json);
-    json.finish();
-    json.end_document();
+    json.write(input_name, version, sink);
     return sink.flush();
   }
   // The waveform reads the header, the chosen measurement and, for the labels, the settings.
   Collector collector(options.reference, options.kind);
   unsigned selection = kHeader | (options.reference ? kRefMeas : kNewMeas);
   if (options.labels) selection |= kSettings;
-  walk(in, input_name, selection, collector);
-  collector.finish();
+  decode(*in.rdbuf(), input_name, selection, collector);
   if (!has_samples(collector.capture)) {
     fail(input_name + " : No " + kKindNames[options.kind] + " samples in the " +
          (options.reference ? "reference" : "new") + " measurement");
@@ -112,13 +82,21 @@ bool convert(const Options& options, std::istream& in, const std::string& input_
 }  // namespace
 
 int run(const std::vector<std::string>& args, std::istream& in, std::ostream& out, std::ostream& err) {
-  err_stream = &err;
-  program_name = args.empty() ? "mfconv" : args[0];
+  const std::string program_name = args.empty() ? "mfconv" : args[0];
+  const auto write_err = [&err](const std::string& text) {
+    err.write(text.data(), static_cast<std::streamsize>(text.size()));
+  };
+  // Ends the run with the message (and the usage line); nothing has been written to the output.
+  const auto fail = [&](const std::string& message, bool usage = false) {
+    if (!message.empty()) write_err(message + "\n");
+    if (usage) write_err(usage_line(program_name) + (message.empty() ? "" : "\n"));
+    throw Exit{1};
+  };
   int status = 0;
   std::string input_name = "<stdin>";
   // --help and --version answer on the standard output, each only as the one argument.
   if (args.size() == 2 && (args[1] == "--help" || args[1] == "--version")) {
-    out << (args[1] == "--help" ? usage_line() + kHelp
+    out << (args[1] == "--help" ? usage_line(program_name) + kHelp
                                 : std::string(kBanner) + "\n" KV_PACKAGE_NAME " " KV_PACKAGE_VERSION "\n");
     out.flush();
     return out ? 0 : 1;
@@ -159,7 +137,7 @@ int run(const std::vector<std::string>& args, std::istream& in, std::ostream& ou
       if (!out_file.is_open()) fail(output_name + " : Cannot create");
       return out_file.rdbuf();
     };
-    bool written = convert(options, *input, input_name, open_output);
+    bool written = convert(options, *input, input_name, open_output, [&](const std::string& m) { fail(m); });
     in_file.close();
 
     if (to_file) {
@@ -176,8 +154,11 @@ int run(const std::vector<std::string>& args, std::istream& in, std::ostream& ou
       out.flush();
       if (!written || !out) fail(output_name + " : Write error");
     }
-  } catch (const mfprint::Exit& e) {
+  } catch (const Exit& e) {
     status = e.status;
+  } catch (const mfprint::Fatal& e) {
+    write_err(e.message + "\n");
+    status = 1;
   } catch (const std::ios_base::failure&) {
     // The input's file buffer throws when a read fails (a bad sector, a directory on standard input): an
     // input error like the premature end.
@@ -187,9 +168,6 @@ int run(const std::vector<std::string>& args, std::istream& in, std::ostream& ou
     write_err("Not enough memory\n");
     status = 1;
   }
-  mfprint::g.in = nullptr;  // the streams end with this call
-  mfprint::g.output = nullptr;
-  mfprint::g.err = nullptr;
   err.flush();
   return status;
 }

@@ -6,6 +6,7 @@
 
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "mfconv/conversion.h"
@@ -28,6 +29,30 @@ struct ListedField {
   std::string hex;                // the contents when they are bytes in hexadecimal (dumps too)
   bool hex_only = true;
 };
+
+// The interpretation that one listing line shows: what stands after the "--> " marker; on a line that
+// only continues an interpretation, what stands from column 50 on; the empty marker of a section title at
+// column 46. Trailing blanks are dropped. Returns false when the line shows no interpretation. (The test
+// reads the listing to check the JSON against it; mfconv itself never reads listing text.)
+bool interpretation_of(std::string_view line, std::string& text) {
+  constexpr std::string_view kMarker = "--> ";
+  constexpr size_t contents = 28, interp = 46, wrap = 50;
+  const auto blank = [](std::string_view t) { return t.find_first_not_of(' ') == std::string_view::npos; };
+  std::string_view found;
+  if (size_t at = line.size() > contents ? line.find(kMarker, contents) : std::string_view::npos;
+      at != std::string_view::npos) {
+    found = line.substr(at + kMarker.size());
+  } else if (line.size() > wrap && blank(line.substr(0, wrap))) {
+    found = line.substr(wrap);
+  } else if (line.size() > interp && blank(line.substr(contents, interp - contents)) && line[interp] != ' ') {
+    found = line.substr(interp);  // a section title's empty marker
+  } else {
+    return false;
+  }
+  size_t end = found.find_last_not_of(' ');
+  text.assign(found.substr(0, end == std::string_view::npos ? 0 : end + 1));
+  return true;
+}
 
 // The contents of a line, from column 28 up to the interpretation's marker, as hexadecimal bytes without
 // blanks; false when they are anything else (binary digits, words of the display).
@@ -63,7 +88,7 @@ std::vector<ListedField> listed_fields(const std::string& listing) {
     ListedField& last = fields.back();
     if (last.hex_only) last.hex_only = hex_contents(line, last.hex);
     std::string text;
-    if (mfconv::interpretation_of(line, text)) {
+    if (interpretation_of(line, text)) {
       ListedField& f = fields.back();
       if (f.has_text) f.text += '\n';
       f.text += text;
@@ -268,7 +293,7 @@ TEST(Json, InterpretationOfALine) {
   };
   for (const Case& c : kCases) {
     std::string text;
-    EXPECT_EQ(mfconv::interpretation_of(c.line, text), c.has) << c.line;
+    EXPECT_EQ(interpretation_of(c.line, text), c.has) << c.line;
     if (c.has) {
       EXPECT_EQ(text, c.text) << c.line;
     }
