@@ -1,30 +1,28 @@
 // The parts of mfconv: its options and the outputs made of the decoder's reports of the file (the JSON tree,
-// the collector of samples and labels, the VCD written from the collection).
+// the collector of samples and labels, and the VCD, CSV and summary written from the collection).
 #pragma once
 
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <streambuf>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "mfconv/capture.h"
 #include "mfprint/decoder.h"
 
 namespace mfconv {
 
 // ---- Options (options.cpp) ----
 
-enum class Format { kVcd, kJson };
-
-// The sample kinds of a pod block, in the order of the file.
-constexpr const char* kKindNames[] = {"timing", "state", "glitch"};
-
 struct Options {
-  Format format = Format::kVcd;
+  char format = 'v';       // -f<letter>: the letter of a row of formats()
   bool reference = false;  // -mr: the reference measurement, else the new one
-  int kind = 0;            // index into kKindNames
+  bool both = false;       // -mb: both measurements
+  int kind = -1;           // -k: index into kKindNames; -1 for the first kind that the measurement holds
   bool labels = false;     // -l
   uint64_t period = 1;     // -t: the sample period in `unit`s
   std::string unit;        // "ns", "us", "ms" or "s"; empty without -t
@@ -40,7 +38,7 @@ struct CommandLineError {
 // Options first, then at most two file names; throws CommandLineError.
 Options parse_command_line(const std::vector<std::string>& args);
 
-// ---- The way out (sink.cpp) ----
+// ---- The way out and the way in (sink.cpp) ----
 
 // The document's way out: a buffer that goes out to the stream whenever it fills. Once a write falls short
 // nothing more is written.
@@ -70,6 +68,47 @@ class Sink {
   bool failed_ = false;
 };
 
+// The input of a walk that keeps the bytes it reads, so that a second walk (of the measurement that a
+// waveform did not read, for the message that says what the file holds) reads the same bytes again. It
+// reads from the source no further than the walk asks: a read error comes where the walk meets it.
+class RecordingInput : public std::streambuf {
+ public:
+  explicit RecordingInput(std::streambuf* source) : source_(source) {}
+  // The bytes read so far.
+  std::string_view bytes() const { return {recorded_.data(), recorded_.size()}; }
+  // Reads again from the first byte: the bytes read so far, then on from the source.
+  void rewind() { setg(recorded_.data(), recorded_.data(), recorded_.data() + recorded_.size()); }
+
+ protected:
+  int_type underflow() override;
+
+ private:
+  std::streambuf* source_;
+  std::vector<char> recorded_;
+};
+
+// ---- Formats (formats.cpp) ----
+
+// A format of the output, one row of the table: its letter, its line of the help, what it reads of the
+// file and its writer. The usage line and the help are made from the rows; a new format is its writer's
+// file and its row.
+struct FormatRow {
+  char letter;       // -f<letter>
+  const char* help;  // its line of the help, after the option
+  bool both;         // reads both measurements, else the chosen one (both with -mb)
+  bool settings;     // reads the settings, else only with -l
+  bool samples;      // shows samples: the chosen measurement must hold samples of the kind
+  bool takes_both;   // takes -mb
+  // Writes the document from the capture, `options.kind` chosen; null for the JSON, which is made of the
+  // walk's reports of the whole file. `version_line` is the program's banner line.
+  void (*write)(const Capture& capture, const Options& options, std::string_view version_line, Sink& sink);
+};
+
+// The rows, the default (the VCD) first.
+std::span<const FormatRow> formats();
+// The row of a letter, or null.
+const FormatRow* format_of(char letter);
+
 // ---- JSON (json.cpp) ----
 
 // The JSON tree of the whole file: a node for every heading, in file order, its field's bytes, value and
@@ -97,43 +136,11 @@ void append_json_string(std::string& out, std::string_view text);
 
 // ---- Collector of samples and labels (collector.cpp) ----
 
-struct PodCapture {
-  bool assigned = false;
-  int count = 0;                  // the "#_%s_entries" of the chosen kind
-  std::vector<uint16_t> samples;  // the samples of the chosen kind
-};
-
-struct StatusCapture {
-  bool present = false;  // trigger_smpnr and #_meas_samples were listed
-  int trigger_smpnr = 0;
-  int meas_samples = 0;
-};
-
-struct AnalyzerCapture {
-  std::string mode;                     // the acq_mode's text
-  std::array<StatusCapture, 2> status;  // "timing", "state"
-};
-
-struct LabelCapture {
-  int analyzer = 0;  // 1 or 2
-  int number = 0;    // from 1
-  std::string name;
-  std::vector<int> channels;  // as stored: channel numbers, or the set bits of the pod masks
-};
-
-struct Capture {
-  std::string date;
-  std::array<PodCapture, 6> pods;
-  std::array<AnalyzerCapture, 2> analyzers;
-  std::vector<LabelCapture> labels;
-};
-
-// Collects, from the reports of the walk, the chosen measurement's samples of the chosen kind, its date
-// and acquisition modes, and the labels of both analyzers. The fields are found by their place in the tree
-// of headings; their values are the decoder's.
+// Collects, from the typed reports of the walk, the file's version and instrument, of each measurement that the
+// walk reads its date, pods (their connection and the samples of all three kinds) and acquisition
+// statuses, and the labels of both analyzers when it reads the settings.
 class Collector : public mfprint::Consumer {
  public:
-  Collector(bool reference, int kind);
   Capture capture;
 
   void section(mfprint::Section which, std::string_view title, uint32_t offset, bool empty) override;
@@ -142,11 +149,10 @@ class Collector : public mfprint::Consumer {
   void entries(const mfprint::Entries& entries) override;
 
  private:
-  mfprint::Section measurement_;
-  int kind_;
   std::vector<std::string> path_;  // the headings down to the current one
   mfprint::Section section_ = mfprint::kHeader;
-  int pod_ = -1;  // the pod block, 0 to 5
+  int measurement_ = 0;  // 0 new, 1 reference
+  int pod_ = -1;         // the pod block, 0 to 5
   int analyzer_ = -1;
 };
 
@@ -157,7 +163,15 @@ class Collector : public mfprint::Consumer {
 void write_vcd(const Capture& capture, const Options& options, std::string_view version_line, Sink& sink);
 // The same as a text.
 std::string write_vcd(const Capture& capture, const Options& options, std::string_view version_line);
-// Whether the capture holds any sample.
-bool has_samples(const Capture& capture);
+
+// ---- Table of samples (csv.cpp) ----
+
+// The samples as CSV: one row per sample, one column per channel or with -l per label.
+void write_csv(const Capture& capture, const Options& options, std::string_view version_line, Sink& sink);
+
+// ---- Summary (summary.cpp) ----
+
+// What the file holds, in a few lines of text.
+void write_summary(const Capture& capture, const Options& options, std::string_view version_line, Sink& sink);
 
 }  // namespace mfconv

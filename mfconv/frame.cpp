@@ -23,19 +23,29 @@ namespace {
 
 constexpr const char* kBanner = "KV6040/KV6045 - Measurement File Conversion Utility, Version 1.0";
 constexpr const char* kNotice = "Linux edition, free to copy and use.\n";
+// The usage line and the help around the formats' part, which the rows make.
 constexpr const char* kUsage =
-    "Usage : %s [-fv|-fj] [-mn|-mr] [-kt|-ks|-kg] [-l] [-t<n><unit>] [ifname [ofname]]\n";
-// --help: the usage line, then this.
+    "Usage : %s [%s] [-mn|-mr|-mb] [-kt|-ks|-kg] [-l] [-t<n><unit>] [ifname [ofname]]\n";
+// --help: the usage line, a line for each format, then this.
 constexpr const char* kHelp =
-    "  -fv -fj      the output: a VCD waveform (default) or the JSON tree of the whole file\n"
-    "  -mn -mr      the waveform of the new (default) or the reference measurement\n"
-    "  -kt -ks -kg  its timing (default), state or glitch samples\n"
+    "  -mn -mr -mb  the samples of the new (default), the reference or both measurements\n"
+    "  -kt -ks -kg  their timing, state or glitch samples (default: the first kind there is)\n"
     "  -l           the labels of the settings too, as vectors of their channels\n"
     "  -t<n><unit>  the sample period, <unit> ns, us, ms or s (default: the times count samples)\n"
     "  ifname       the measurement file (default: standard input)\n"
-    "  ofname       the VCD or JSON (default: standard output)\n"
+    "  ofname       the output (default: standard output)\n"
     "  --help       shows this help\n"
-    "  --version    shows the program's name line and the package version\n";
+    "  --version    shows the program's name line, its version and the package's\n";
+// --version: the name line, then this.
+constexpr const char* kVersion = "mfconv 1.0 (package " KV_PACKAGE_NAME " " KV_PACKAGE_VERSION ")\n";
+
+std::string help_text() {
+  std::string text;
+  for (const FormatRow& row : formats()) {
+    text += std::string("  -f") + row.letter + "          " + row.help + "\n";
+  }
+  return text + kHelp;
+}
 
 // Thrown to end the run: the exit status (the message has been written).
 struct Exit {
@@ -43,19 +53,40 @@ struct Exit {
 };
 
 std::string usage_line(const std::string& program_name) {
+  std::string options;
+  for (const FormatRow& row : formats())
+    options += std::string(options.empty() ? "" : "|") + "-f" + row.letter;
   std::string line = kUsage;
   line.replace(line.find("%s"), 2, program_name);
+  line.replace(line.find("%s"), 2, options);
   return line;
 }
 
+// After a walk over the chosen measurement: what the other one holds, read from the same bytes and on
+// from the input, for the message that names what the file holds. A damaged other measurement adds
+// nothing, and says nothing.
+void read_other(RecordingInput& recording, const std::string& input_name, bool reference, Capture& capture) {
+  recording.rewind();
+  Collector other;
+  try {
+    mfprint::decode(recording, input_name,
+                    mfprint::kHeader | (reference ? mfprint::kNewMeas : mfprint::kRefMeas), other);
+    capture.measurements[reference ? 0 : 1] = std::move(other.capture.measurements[reference ? 0 : 1]);
+  } catch (const mfprint::Fatal&) {
+  } catch (const std::ios_base::failure&) {
+  }
+}
+
 // Converts the input and writes the document to the output that `open_output` opens once the walk has
-// found the file whole; returns false when a write fell short. The walk reports to the JSON document or
-// to the collector of the waveform, which keep what they need until the end of the walk.
+// found the file whole; returns false when a write fell short. The JSON is made of the reports of one walk
+// over the whole file, kept until the walk has ended; the other formats are written from the capture of
+// what they read.
 template <class OpenOutput, class Fail>
 bool convert(const Options& options, std::istream& in, const std::string& input_name, OpenOutput open_output,
              Fail fail) {
   using namespace mfprint;
-  if (options.format == Format::kJson) {
+  const FormatRow& format = *format_of(options.format);
+  if (format.write == nullptr) {
     JsonOutput json;
     // What the input says it has to come (the rest of a file) is room to keep, not a read.
     constexpr std::streamsize kMostAtFirst = std::streamsize{1} << 28;
@@ -65,17 +96,32 @@ bool convert(const Options& options, std::istream& in, const std::string& input_
     json.write(input_name, version, sink);
     return sink.flush();
   }
-  // The waveform reads the header, the chosen measurement and, for the labels, the settings.
-  Collector collector(options.reference, options.kind);
-  unsigned selection = kHeader | (options.reference ? kRefMeas : kNewMeas);
-  if (options.labels) selection |= kSettings;
-  decode(*in.rdbuf(), input_name, selection, collector);
-  if (!has_samples(collector.capture)) {
-    fail(input_name + " : No " + kKindNames[options.kind] + " samples in the " +
-         (options.reference ? "reference" : "new") + " measurement");
+  // A format reads the header, the measurements it shows and, for the labels, the settings.
+  RecordingInput recording(in.rdbuf());
+  const bool both = format.both || options.both;
+  Collector collector;
+  unsigned selection = kHeader | (both ? kNewMeas | kRefMeas : options.reference ? kRefMeas : kNewMeas);
+  if (format.settings || options.labels) selection |= kSettings;
+  decode(recording, input_name, selection, collector);
+  Capture& capture = collector.capture;
+  Options shown = options;
+  if (shown.kind < 0) shown.kind = first_kind(capture, both || !options.reference, both || options.reference);
+  if (format.samples) {
+    const MeasurementCapture& chosen = capture.measurements[options.reference ? 1 : 0];
+    const bool held = shown.kind >= 0 && (both ? capture.measurements[0].holds(shown.kind) ||
+                                                     capture.measurements[1].holds(shown.kind)
+                                               : chosen.holds(shown.kind));
+    if (!held) {
+      if (!both) read_other(recording, input_name, options.reference, capture);
+      std::string kind = options.kind >= 0 ? std::string(kKindNames[options.kind]) + " samples" : "samples";
+      std::string where =
+          both ? "either measurement"
+               : std::string("the ") + kMeasurementNames[options.reference ? 1 : 0] + " measurement";
+      fail(input_name + " : No " + kind + " in " + where + "; " + holdings(capture));
+    }
   }
   Sink sink(open_output());
-  write_vcd(collector.capture, options, kBanner, sink);
+  format.write(capture, shown, kBanner, sink);
   return sink.flush();
 }
 
@@ -96,8 +142,8 @@ int run(const std::vector<std::string>& args, std::istream& in, std::ostream& ou
   std::string input_name = "<stdin>";
   // --help and --version answer on the standard output, each only as the one argument.
   if (args.size() == 2 && (args[1] == "--help" || args[1] == "--version")) {
-    out << (args[1] == "--help" ? usage_line(program_name) + kHelp
-                                : std::string(kBanner) + "\n" KV_PACKAGE_NAME " " KV_PACKAGE_VERSION "\n");
+    out << (args[1] == "--help" ? usage_line(program_name) + help_text()
+                                : std::string(kBanner) + "\n" + kVersion);
     out.flush();
     return out ? 0 : 1;
   }

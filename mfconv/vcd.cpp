@@ -1,11 +1,12 @@
 // The VCD of a capture: one 1-bit wire per channel of every pod that holds samples of the chosen kind, in a
 // scope per pod; with -l the labels of each analyzer as vector wires in a scope per analyzer. Sample i
-// (from 0 here) stands at i x period; the dump ends one period after the last sample.
+// (from 0 here) stands at i x period; the dump ends one period after the last sample. The time scale is
+// the coarsest of 1, 10 or 100 units that divides the period.
 //
 //   $date June 15, 1992 12:34:56 $end
 //   $version KV6040/KV6045 - Measurement File Conversion Utility, Version 1.0 $end
 //   $comment ... $end                  the sample period (when not given), each analyzer's acquisition
-//   $timescale 1 ns $end
+//   $timescale 10 ns $end                 -t10ns: a sample lasts one tick
 //   $scope module pod1 $end $var wire 1 ! ch0 $end ... $upscope $end
 //   $enddefinitions $end
 //   #0 0! 1" ...                       every wire's first value, then its changes
@@ -24,8 +25,6 @@
 namespace mfconv {
 
 namespace {
-
-constexpr int kChannels = 96;
 
 // Identifier codes: the printable characters '!' to '~', one or more of them.
 std::string identifier(size_t index) {
@@ -55,24 +54,19 @@ struct Vector {
 
 }  // namespace
 
-bool has_samples(const Capture& capture) {
-  for (const PodCapture& pod : capture.pods) {
-    if (pod.assigned && pod.count > 0 && !pod.samples.empty()) return true;
-  }
-  return false;
-}
-
 void write_vcd(const Capture& capture, const Options& options, std::string_view version_line, Sink& sink) {
+  const MeasurementCapture& measurement = capture.measurements[options.reference ? 1 : 0];
+  const int kind = options.kind;
   std::string out;
-  out += "$date\n\t" + capture.date + "\n$end\n";
+  out += "$date\n\t" + measurement.date + "\n$end\n";
   out += "$version\n\t";
   out += version_line;
   out += "\n$end\n";
   if (options.unit.empty()) {
     out += "$comment\n\tThe times count samples: the file does not record the sample period.\n$end\n";
   }
-  for (size_t a = 0; a < capture.analyzers.size(); ++a) {
-    const AnalyzerCapture& analyzer = capture.analyzers[a];
+  for (size_t a = 0; a < measurement.analyzers.size(); ++a) {
+    const AnalyzerCapture& analyzer = measurement.analyzers[a];
     out += "$comment\n\tanalyzer_" + std::to_string(a + 1) + ": acq_mode " + analyzer.mode;
     for (size_t k = 0; k < analyzer.status.size(); ++k) {
       const StatusCapture& status = analyzer.status[k];
@@ -82,20 +76,25 @@ void write_vcd(const Capture& capture, const Options& options, std::string_view 
     }
     out += "\n$end\n";
   }
-  out += "$timescale 1 " + (options.unit.empty() ? std::string("ns") : options.unit) + " $end\n";
+  // The coarsest tick of 1, 10 or 100 units that divides the period, so that readers that take the
+  // tick for the sample period (sigrok-cli, PulseView) find the true rate.
+  const uint64_t scale = options.period % 100 == 0 ? 100 : options.period % 10 == 0 ? 10 : 1;
+  const uint64_t ticks = options.period / scale;
+  out += "$timescale " + std::to_string(scale) + " " +
+         (options.unit.empty() ? std::string("ns") : options.unit) + " $end\n";
 
   // The wires of the channels, pod by pod.
   std::vector<std::string> channel_id(kChannels);
-  std::vector<const PodCapture*> pods;  // the pods with wires
+  std::vector<const std::vector<uint16_t>*> pods;  // the samples of the pods with wires
   std::vector<int> pod_numbers;
   size_t ids = 0;
   size_t samples = 0;
-  for (size_t p = 0; p < capture.pods.size(); ++p) {
-    const PodCapture& pod = capture.pods[p];
-    if (!pod.assigned || pod.count <= 0 || pod.samples.empty()) continue;
-    pods.push_back(&pod);
+  for (size_t p = 0; p < measurement.pods.size(); ++p) {
+    const PodCapture& pod = measurement.pods[p];
+    if (!pod.holds(kind)) continue;
+    pods.push_back(&pod.samples[static_cast<size_t>(kind)]);
     pod_numbers.push_back(static_cast<int>(p));
-    samples = std::max(samples, pod.samples.size());
+    samples = std::max(samples, pod.samples[static_cast<size_t>(kind)].size());
     out += "$scope module pod" + std::to_string(p + 1) + " $end\n";
     for (int bit = 0; bit < 16; ++bit) {
       int channel = 16 * static_cast<int>(p) + bit;
@@ -142,7 +141,7 @@ void write_vcd(const Capture& capture, const Options& options, std::string_view 
 
   // The value of a channel at sample i: a pod past its last sample keeps its last value.
   auto word_at = [&](size_t p, size_t i) -> unsigned {
-    const std::vector<uint16_t>& s = pods[p]->samples;
+    const std::vector<uint16_t>& s = *pods[p];
     return s[std::min(i, s.size() - 1)];
   };
   // For each vector the bits of its channels in each pod with wires, so that only the vectors whose
@@ -194,7 +193,7 @@ void write_vcd(const Capture& capture, const Options& options, std::string_view 
     if (!any) continue;
     char* w = sink.room(bound);
     *w++ = '#';
-    w = std::to_chars(w, w + 24, i * options.period).ptr;
+    w = std::to_chars(w, w + 24, i * ticks).ptr;
     *w++ = '\n';
     for (size_t p = 0; p < pods.size(); ++p) {
       for (unsigned bits = changed[p]; bits != 0; bits &= bits - 1) {
@@ -226,7 +225,7 @@ void write_vcd(const Capture& capture, const Options& options, std::string_view 
   }
   char* w = sink.room(32);
   *w++ = '#';
-  w = std::to_chars(w, w + 24, samples * options.period).ptr;
+  w = std::to_chars(w, w + 24, samples * ticks).ptr;
   *w++ = '\n';
   sink.done(w);
 }

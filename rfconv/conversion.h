@@ -31,20 +31,23 @@ struct Conversion {
   ColourMap colour_map = initial_colour_map();
 };
 
-// A writer writes the whole output image to `out` and its "Output" line to `err`; it leaves the stream open.
+// A writer writes the whole output image, one that its format's check has passed, to `out` and its "Output" line to `err`; it leaves the stream open.
 using WriteFn = void (*)(const OutputImage& image, const ColourMap& colours, ByteSink& out,
                          std::ostream& err);
-// Whether the output image's dimensions fit the format's header fields.
-using FitsFn = bool (*)(const OutputImage& image);
+// Why the format cannot hold the output image (its dimensions do not fit the header's fields, it has
+// more colours than the format takes, ...), as the message for the user; nullptr where it can. Known from
+// the header and the options alone, so that the run ends before the output is made.
+using CheckFn = const char* (*)(const OutputImage& image);
+inline constexpr const char* kTooLarge = "Output image too large";
 // Makes ready what a writer needs from outside the program; ends the run where it cannot.
 using LoadFn = void (*)();
 
 void write_gif(const OutputImage& image, const ColourMap& colours, ByteSink& out, std::ostream& err);
-bool gif_fits(const OutputImage& image);
+const char* gif_check(const OutputImage& image);
 void write_pcx(const OutputImage& image, const ColourMap& colours, ByteSink& out, std::ostream& err);
-bool pcx_fits(const OutputImage& image);
+const char* pcx_check(const OutputImage& image);
 void write_png(const OutputImage& image, const ColourMap& colours, ByteSink& out, std::ostream& err);
-bool png_fits(const OutputImage& image);
+const char* png_check(const OutputImage& image);
 // Loads libpng and finds the functions write_png uses, before any output is made; a run where that fails
 // ends with the library's name. The library stays loaded to the end of the program.
 void load_png();
@@ -52,15 +55,15 @@ void load_png();
 inline constexpr const char* kPngLibrary = "libpng16.so.16";
 void set_png_library(const char* name);
 void write_raster(const OutputImage& image, const ColourMap& colours, ByteSink& out, std::ostream& err);
-bool raster_fits(const OutputImage& image);
+const char* raster_check(const OutputImage& image);
 void write_sun(const OutputImage& image, const ColourMap& colours, ByteSink& out, std::ostream& err);
-bool sun_fits(const OutputImage& image);
+const char* sun_check(const OutputImage& image);
 
 // One row per output format.
 struct Writer {
   char letter;  // the letter of the -f option
   WriteFn write;
-  FitsFn fits;
+  CheckFn check;
   LoadFn load;  // nullptr: the writer needs nothing loaded
 };
 

@@ -26,7 +26,8 @@ constexpr const char* kUsageRest = "[-p<cv>=<i>] [-r] [-s<w>[:<h>]] [ifname [ofn
 // --help: the usage line, then this.
 constexpr const char* kHelp =
     "  -b<w>[:<h>]            border: w columns (0-9) at each side, h rows (1-9) at the top and bottom\n"
-    "  -c<i>=<R>[:<G>[:<B>]]  colour of output value i (0-255): red, green, blue (0-255 each)\n"
+    "  -c<i>=<R>:<G>:<B>      colour of output value i (0-255): red, green, blue (0-255 each; :<G> and :<B>"
+    " may be left out)\n"
     "  -fg|-fc|-fp|-fs|-fn    output format: GIF 87a (default), raster file, PCX 5, Sun raster, PNG\n"
     "  -i                     inverts the grey levels: pixel map entries 0 and 3, 1 and 2 exchanged\n"
     "  -p<cv>=<i>             raster pixel value cv (0-3) becomes output value i (0-255)\n"
@@ -35,13 +36,15 @@ constexpr const char* kHelp =
     "  ifname                 the raster file (default: standard input)\n"
     "  ofname                 the image (default: standard output)\n"
     "  --help                 shows this help\n"
-    "  --version              shows the program's name line and the package version\n";
+    "  --version              shows the program's name line, its version and the package's\n";
+// --version: the name line, then this.
+constexpr const char* kVersion = "rfconv 2.0 (package " KV_PACKAGE_NAME " " KV_PACKAGE_VERSION ")\n";
 
 // The output formats, by the letter of the -f option.
 constexpr Writer kWriters[] = {
-    {'s', write_sun, sun_fits, nullptr},       {'g', write_gif, gif_fits, nullptr},
-    {'c', write_raster, raster_fits, nullptr}, {'p', write_pcx, pcx_fits, nullptr},
-    {'n', write_png, png_fits, load_png},
+    {'s', write_sun, sun_check, nullptr},       {'g', write_gif, gif_check, nullptr},
+    {'c', write_raster, raster_check, nullptr}, {'p', write_pcx, pcx_check, nullptr},
+    {'n', write_png, png_check, load_png},
 };
 
 // Thrown by fatal and caught by run: the one way a run ends early.
@@ -128,12 +131,14 @@ void fatal(bool usage, const char* format, ...) {
 int run(const std::vector<std::string>& args, std::istream& in, std::ostream& out, std::ostream& err) {
   frame = Frame{&err, args.empty() ? "rfconv" : args[0]};
   std::ofstream out_file;
+  bool created = false;  // the output file did not exist before this run made it
   std::unique_ptr<ByteSink> sink;
   int status = 0;
+  std::string output_name;
   // --help and --version answer on the standard output, each only as the one argument.
   if (args.size() == 2 && (args[1] == "--help" || args[1] == "--version")) {
     out << (args[1] == "--help" ? format_text(kUsage, frame.program_name.c_str(), kUsageRest) + "\n" + kHelp
-                                : std::string(kBanner) + KV_PACKAGE_NAME " " KV_PACKAGE_VERSION "\n");
+                                : std::string(kBanner) + kVersion);
     out.flush();
     return out ? 0 : 1;
   }
@@ -145,18 +150,27 @@ int run(const std::vector<std::string>& args, std::istream& in, std::ostream& ou
     if (files.size() > 2) fatal(false, kUsage, frame.program_name.c_str(), kUsageRest);
     if (files.size() >= 1) conv.input_name = files[0];
     if (files.size() >= 2) conv.output_name = files[1];
+    output_name = conv.output_name;
 
     raster::Image image;
     load(conv, in, image);
     const OutputImage output(image, conv.pixel_map, conv.scale);
     const Writer* writer = find_writer(conv.format);
-    if (!writer->fits(output)) fatal(false, "Output image too large");
-    if (writer->load != nullptr) writer->load();  // before the output is created
+    // Every error that the header and the options decide ends the run here, before the output is made:
+    // a file named as the output stays as it was.
+    if (const char* refused = writer->check(output)) fatal(false, "%s", refused);
+    if (writer->load != nullptr) writer->load();
 
     std::ostream* os = &out;
     if (!conv.output_name.empty()) {
+      // Anything under that name, a link too, was there before.
+      std::error_code ec;
+      created = !std::filesystem::exists(std::filesystem::symlink_status(conv.output_name, ec));
       out_file.open(conv.output_name, std::ios::out | std::ios::binary | std::ios::trunc);
-      if (!out_file) fatal(false, "%s : Cannot create", conv.output_name.c_str());
+      if (!out_file) {
+        created = false;
+        fatal(false, "%s : Cannot create", conv.output_name.c_str());
+      }
       os = &out_file;
     }
     sink = std::make_unique<ByteSink>(*os);
@@ -183,7 +197,14 @@ int run(const std::vector<std::string>& args, std::istream& in, std::ostream& ou
     write_err("Not enough memory\n");
     status = 1;
   }
-  if (sink) sink->flush();  // what a failed writer wrote so far stays in the output
+  if (sink) sink->flush();
+  if (out_file.is_open()) out_file.close();
+  if (status != 0 && created) {
+    // A cut image would pass for a whole one: a file that this run created does not stay. A device, or a
+    // file that was there before, is left alone with what the writer wrote so far.
+    std::error_code ec;
+    if (std::filesystem::is_regular_file(output_name, ec)) std::filesystem::remove(output_name, ec);
+  }
   out.flush();
   err.flush();
   return status;

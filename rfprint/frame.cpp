@@ -29,9 +29,12 @@ constexpr const char* kHelp =
     "  ifname      the raster file (default: standard input)\n"
     "  ofname      the printer stream (default: standard output)\n"
     "  --help      shows this help\n"
-    "  --version   shows the program's name line and the package version\n";
+    "  --version   shows the program's name line, its version and the package's\n";
+// --version: the name line, then this.
+constexpr const char* kVersion = "rfprint 1.0 (package " KV_PACKAGE_NAME " " KV_PACKAGE_VERSION ")\n";
 constexpr const char* kListHead = "<medium> could be :";
-constexpr const char* kListIndent = "                   ";  // as wide as the head, so the names line up
+// As wide as the head and its blank, so that the names stand in one column.
+constexpr const char* kListIndent = "                    ";
 
 constexpr int kStatusFatal = 255;  // usage, file and load errors
 constexpr int kStatusFailed = 1;   // a print job that failed
@@ -101,7 +104,7 @@ int run(const std::vector<std::string>& args, std::istream& in, std::ostream& ou
       out << with_argument(kUsage, program) << "\n" << kHelp;
       write_media_list(out);
     } else {
-      out << kBanner << KV_PACKAGE_NAME " " KV_PACKAGE_VERSION "\n";
+      out << kBanner << kVersion;
     }
     out.flush();
     return out ? 0 : 1;
@@ -122,19 +125,22 @@ int run(const std::vector<std::string>& args, std::istream& in, std::ostream& ou
       if (!in_file.is_open()) fatal(false, "%s : cannot open", args[2]);
       input = &in_file;
     }
-    std::ostream* printer = &out;
-    if (args.size() > 3) {
-      // Creating the printer stream over the input (under any of its names) would empty the dump before
-      // it is read.
-      if (same_file(args[2], args[3])) fatal(false, "%s : cannot open", args[3]);
-      out_file.open(args[3], std::ios::out | std::ios::trunc | std::ios::binary);
-      if (!out_file) fatal(false, "%s : cannot open", args[3]);
-      printer = &out_file;
-    }
+    // Writing the printer stream over the input (under any of its names) would destroy the dump.
+    const bool to_file = args.size() > 3 && medium->set_up != nullptr;
+    if (to_file && same_file(args[2], args[3])) fatal(false, "%s : cannot open", args[3]);
 
     raster::Image image;
     if (!raster::load_raster(*input, err, image, args.size() > 2 ? args[2] : "<stdin>")) {
       throw Exit{kStatusFatal};
+    }
+    // The printer stream is created only for a dump that has been read whole, so that a run that fails
+    // on its input leaves the file named as the output as it was; the screen writes no printer byte, and
+    // never opens it.
+    std::ostream* printer = &out;
+    if (to_file) {
+      out_file.open(args[3], std::ios::out | std::ios::trunc | std::ios::binary);
+      if (!out_file) fatal(false, "%s : cannot open", args[3]);
+      printer = &out_file;
     }
     if (medium->set_up == nullptr) {
       status = show_screen(image, err);

@@ -214,13 +214,17 @@ TEST(Vcd, SamplesStandAtTheirTimesAndTheDumpEndsOnePeriodLater) {
   struct Case {
     std::vector<std::string> options;
     const char* timescale;
-    uint64_t period;
+    uint64_t period;  // in ticks
     bool sample_comment;
   };
   const Case kCases[] = {
       {{}, "$timescale 1 ns $end", 1, true},
-      {{"-t10ns"}, "$timescale 1 ns $end", 10, false},
+      {{"-t10ns"}, "$timescale 10 ns $end", 1, false},
+      {{"-t100us"}, "$timescale 100 us $end", 1, false},
+      {{"-t1ms"}, "$timescale 1 ms $end", 1, false},
       {{"-t3us"}, "$timescale 1 us $end", 3, false},
+      {{"-t250ns"}, "$timescale 10 ns $end", 25, false},
+      {{"-t1200ms"}, "$timescale 100 ms $end", 12, false},
       {{"-t1s"}, "$timescale 1 s $end", 1, false},
   };
   for (const Case& c : kCases) {
@@ -257,23 +261,34 @@ TEST(Vcd, SamplesStandAtTheirTimesAndTheDumpEndsOnePeriodLater) {
   }
 }
 
+// A pod with timing samples, on the connection given.
+mfconv::PodCapture timing_pod(unsigned connection, const std::vector<uint16_t>& samples) {
+  mfconv::PodCapture pod;
+  pod.connection = connection;
+  pod.counts[0] = static_cast<int>(samples.size());
+  pod.samples[0] = samples;
+  return pod;
+}
+
 // The labels: each channel that has a wire once, the highest the most significant bit; names made of
 // A-Z, a-z, 0-9 and '_'; labels without a channel with a wire left out, with their analyzer's scope when
 // none is left.
 TEST(Vcd, LabelsAreVectorsOfTheirChannelsWithWires) {
   mfconv::Capture capture;
-  capture.date = "June 15, 1992 12:34:56";
-  capture.analyzers[0].mode = "STATE";
-  capture.analyzers[1].mode = "TIMING";
-  capture.pods[0] = {.assigned = true, .count = 2, .samples = {0x0005, 0x0002}};
-  capture.pods[3] = {.assigned = true, .count = 1, .samples = {0x8000}};
-  capture.pods[4] = {.assigned = false, .count = 1, .samples = {0xffff}};  // not assigned: no wires
+  mfconv::MeasurementCapture& m = capture.measurements[0];
+  m.date = "June 15, 1992 12:34:56";
+  m.analyzers[0].mode = "STATE";
+  m.analyzers[1].mode = "TIMING";
+  m.pods[0] = timing_pod(0, {0x0005, 0x0002});
+  m.pods[3] = timing_pod(0, {0x8000});
+  m.pods[4] = timing_pod(2, {0xffff});  // not assigned: no wires
   capture.labels = {{1, 1, "ADDR/1", {3, 1, 1, 200, -5, 20, 0}},
                     {1, 2, "", {63, 2}},
                     {1, 3, "d\xe9j\xe0 vu", {2}},
                     {2, 1, "NONE", {20, 64}},
                     {2, 2, "SPARE", {}}};
   mfconv::Options options;
+  options.kind = 0;
   options.labels = true;
   Vcd vcd = read_vcd(mfconv::write_vcd(capture, options, "banner"));
   std::map<std::string, int> labels;
@@ -294,7 +309,8 @@ TEST(Vcd, LabelsAreVectorsOfTheirChannelsWithWires) {
   EXPECT_TRUE(std::count(second.begin(), second.end(), "analyzer_1.d_j__vu=0"));
 
   // Without -l the file holds 1-bit wires only.
-  Vcd plain = read_vcd(mfconv::write_vcd(capture, {}, "banner"));
+  options.labels = false;
+  Vcd plain = read_vcd(mfconv::write_vcd(capture, options, "banner"));
   for (const auto& [name, width] : plain.widths) EXPECT_EQ(width, 1) << name;
   EXPECT_EQ(plain.widths.size(), 32u);
 }
@@ -303,10 +319,11 @@ TEST(Vcd, LabelsAreVectorsOfTheirChannelsWithWires) {
 // keeps its own names.
 TEST(Vcd, LabelsOfOneNameAreToldApartWithinTheirScope) {
   mfconv::Capture capture;
-  capture.pods[0] = {.assigned = true, .count = 1, .samples = {0x000f}};
+  capture.measurements[0].pods[0] = timing_pod(0, {0x000f});
   capture.labels = {{1, 1, "A/1", {0}}, {1, 2, "A_1", {1}}, {1, 3, "A 1", {2}},    {1, 4, "A_1_2", {3}},
                     {2, 1, "A_1", {0}}, {2, 2, "", {1}},    {2, 3, "label_2", {2}}};
   mfconv::Options options;
+  options.kind = 0;
   options.labels = true;
   Vcd vcd = read_vcd(mfconv::write_vcd(capture, options, "banner"));
   std::vector<std::string> labels;
@@ -327,11 +344,37 @@ TEST(Vcd, TheCaptureExampleNamesItsSignals) {
     EXPECT_NE(r.out.find(var), std::string::npos) << var;
   }
   Vcd vcd = read_vcd(r.out);
-  // The counter steps every clock cycle of 40 ns: 0101 in cycle 5.
-  std::vector<std::string> cycle5 = vcd.changes[5 * 40];
+  // The counter steps every clock cycle of four ticks of 10 ns: 0101 in cycle 5.
+  std::vector<std::string> cycle5 = vcd.changes[5 * 4];
   EXPECT_TRUE(std::count(cycle5.begin(), cycle5.end(), "analyzer_2.COUNT=0101"));
   // The analyzer-1 labels name state channels, which have no timing wires.
   EXPECT_EQ(r.out.find("analyzer_1"), r.out.find("analyzer_1: acq_mode"));
+}
+
+// With the true time scale, sigrok-cli finds the capture's sample rate and its 64 samples: a sample is one
+// tick of the time scale. A period that is no 1, 10 or 100 units (5 ns) lasts several ticks of the unit,
+// and sigrok-cli counts each tick as a sample.
+TEST(Vcd, SigrokCliReadsTheTrueSampleRate) {
+  const std::string bin = kvtest::bin_dir();
+  struct Case {
+    const char* period;
+    const char* rate;
+    const char* samples;
+  };
+  const Case kCases[] = {{"-t10ns", "Samplerate: 100000000\n", "Logic sample count: 64\n"},
+                         {"-t100us", "Samplerate: 10000\n", "Logic sample count: 64\n"},
+                         {"-t1ms", "Samplerate: 1000\n", "Logic sample count: 64\n"},
+                         {"-t5ns", "Samplerate: 1000000000\n", "Logic sample count: 320\n"}};
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.period);
+    std::string vcd = kvtest::temp_path("rate.vcd");
+    ASSERT_EQ(mfconvtest::shell(bin + "/mfconv " + c.period + " examples/kv6045-capture.mf " + vcd), 0);
+    std::string shown;
+    ASSERT_EQ(mfconvtest::shell("sigrok-cli -I vcd -i " + vcd + " --show", &shown), 0);
+    std::remove(vcd.c_str());
+    EXPECT_NE(shown.find(c.rate), std::string::npos) << shown;
+    EXPECT_NE(shown.find(c.samples), std::string::npos) << shown;
+  }
 }
 
 }  // namespace

@@ -128,16 +128,16 @@ TEST(CommandLine, HelpAndVersionAsTheOneArgument) {
   EXPECT_EQ(r.err, "");
   const std::string usage = "Usage : /usr/bin/conv" + kUsage.substr(kUsage.find(' ', 8));
   EXPECT_TRUE(r.out.starts_with(usage + "  -b<w>[:<h>] ")) << r.out;
-  for (const char* line :
-       {"\n  -c<i>=<R>[:<G>[:<B>]] ", "\n  -fg|-fc|-fp|-fs|-fn ", "\n  -i ", "\n  -p<cv>=<i> ", "\n  -r ",
-        "\n  -s<w>[:<h>] ", "\n  --help ", "\n  --version "}) {
+  for (const char* line : {"\n  -c<i>=<R>:<G>:<B> ", "\n  -fg|-fc|-fp|-fs|-fn ", "\n  -i ", "\n  -p<cv>=<i> ",
+                           "\n  -r ", "\n  -s<w>[:<h>] ", "\n  --help ", "\n  --version "}) {
     EXPECT_NE(r.out.find(line), std::string::npos) << line;
   }
   r = convert({"--version"});
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.err, "");
-  EXPECT_EQ(r.out, "KV6040/KV6045 - Raster File Conversion Utility, Version 2.0\n" KV_PACKAGE_NAME
-                   " " KV_PACKAGE_VERSION "\n");
+  EXPECT_EQ(r.out,
+            "KV6040/KV6045 - Raster File Conversion Utility, Version 2.0\n"
+            "rfconv 2.0 (package " KV_PACKAGE_NAME " " KV_PACKAGE_VERSION ")\n");
   const struct {
     std::vector<std::string> args;
     std::string message;
@@ -289,6 +289,76 @@ TEST(Run, InputAndOutputFailures) {
     EXPECT_EQ(r.err, kBanner + c.err);
   }
   std::remove(in.c_str());
+}
+
+// Every error that the command line, the input, the header or the options decide ends the run before the
+// output is made: a file in the output's place keeps its contents, and none is created.
+TEST(Run, AFailedRunLeavesTheOutputFileAlone) {
+  const std::string in = kvtest::temp_path("alone-in.ras");
+  const std::string out = kvtest::temp_path("alone-out.img");
+  const std::string missing = kvtest::temp_path("alone-none.ras");
+  const std::string input_line = "Input : Version 0, Width = 5, Height = 3, Depth = 2\n";
+  struct Case {
+    std::vector<std::string> args;  // "IN" and "OUT" stand for the two files
+    std::string dump;               // the bytes of IN
+    std::string err;                // after the banner
+    const char* png_library = nullptr;
+  };
+  const std::vector<Case> cases = {
+      {{"-x", "IN", "OUT"}, kSmall.bytes(), "-x : Unknown option\n" + kUsage},
+      {{"-b10", "IN", "OUT"}, kSmall.bytes(), "-b10 : Invalid option\n" + kUsage},
+      {{"IN", "OUT", "third"}, kSmall.bytes(), kUsage},
+      {{missing, "OUT"}, "", missing + " : Cannot open\n"},
+      {{"IN", "OUT"}, "GIF87a", "IN : No KV6040/6045 raster file\n"},
+      {{"IN", "OUT"},
+       kvtest::raster_header(5, 3, 3),
+       "Input : Version 0, Width = 5, Height = 3, Depth = 3\n"
+       "Corvina raster file should have a depth of 1 or 2\n"},
+      {{"IN", "OUT"}, kSmall.bytes(20), input_line + "IN : Premature EOF\n"},
+      // the writer's limits, known from the header and the options
+      {{"-p3=16", "IN", "OUT"}, kSmall.bytes(), input_line + "The GIF image requires more than 16 colors\n"},
+      {{"-p1=16", "IN", "OUT"},
+       RasterFile(5, 3, 1, noise).bytes(),
+       "Input : Version 0, Width = 5, Height = 3, Depth = 1\nThe GIF image requires more than 16 colors\n"},
+      {{"-fc", "-p3=4", "IN", "OUT"},
+       kSmall.bytes(),
+       input_line + "Corvina image requires more than 4 colors\n"},
+      {{"-fn", "IN", "OUT"},
+       kvtest::raster_header(0, 0, 2),
+       "Input : Version 0, Width = 0, Height = 0, Depth = 2\nThe PNG image requires at least one pixel\n"},
+      {{"-fc", "-s9", "IN", "OUT"},
+       RasterFile(4000, 1, 1).bytes(),
+       "Input : Version 0, Width = 4000, Height = 1, Depth = 1\nOutput image too large\n"},
+      {{"-fn", "IN", "OUT"},
+       kSmall.bytes(),
+       input_line + "libKV-none.so.16 : cannot load the PNG library (Debian package libpng16-16)\n",
+       "libKV-none.so.16"},
+  };
+  for (const Case& c : cases) {
+    for (const bool existed : {true, false}) {
+      SCOPED_TRACE(testing::PrintToString(c.args) + (existed ? ", the output there" : ", no output"));
+      kvtest::write_file(in, c.dump);
+      std::remove(out.c_str());
+      if (existed) kvtest::write_file(out, "precious\n");
+      std::vector<std::string> args;
+      for (const std::string& a : c.args) args.push_back(a == "IN" ? in : a == "OUT" ? out : a);
+      std::string err = c.err;
+      for (size_t at; (at = err.find("IN :")) != std::string::npos;) err.replace(at, 2, in);
+      if (c.png_library != nullptr) rfconv::set_png_library(c.png_library);
+      const kvtest::RunResult r = convert(args, "not read");
+      rfconv::set_png_library(nullptr);
+      EXPECT_EQ(r.status, 1);
+      EXPECT_EQ(r.err, kBanner + err);
+      EXPECT_EQ(r.out, "");
+      if (existed) {
+        EXPECT_EQ(kvtest::read_file(out), "precious\n");
+      } else {
+        EXPECT_FALSE(std::filesystem::exists(out));
+      }
+    }
+  }
+  std::remove(in.c_str());
+  std::remove(out.c_str());
 }
 
 TEST(Run, TruncatedFileLeavesNoOutputFile) {

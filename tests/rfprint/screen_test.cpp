@@ -336,22 +336,32 @@ class Environment {
   std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
 };
 
-// The program as a whole, with a scripted keyboard: Esc ends it with status 0.
+// The program as a whole, with a scripted keyboard: Esc ends it with status 0. A file named as the output
+// is neither opened nor made: the screen has no printer bytes.
 TEST(ScreenProgram, EscEndsWithStatus0) {
   std::string path = kvtest::temp_path("screen.ras");
+  std::string out = kvtest::temp_path("screen-out.prn");
   kvtest::write_file(path, picture(720, 400).bytes());
-  ScriptedPresenter* presenter = nullptr;
   rfprint::set_presenter_maker([&] {
-    auto p = std::make_unique<ScriptedPresenter>(std::vector<int>{'l', 0, 80});
-    presenter = p.get();
-    return p;
+    return std::make_unique<ScriptedPresenter>(std::vector<int>{'l', 0, 80});
   });
-  kvtest::RunResult r = kvtest::run_program(rfprint::run, {"rfprint", "-pScreen", path});
+  for (const bool existed : {true, false}) {
+    SCOPED_TRACE(existed ? "an output file there" : "no output file");
+    std::filesystem::remove(out);
+    if (existed) kvtest::write_file(out, "precious\n");
+    kvtest::RunResult r = kvtest::run_program(rfprint::run, {"rfprint", "-pScreen", path, out});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err.find("failed"), std::string::npos) << r.err;
+    if (existed) {
+      EXPECT_EQ(kvtest::read_file(out), "precious\n");
+    } else {
+      EXPECT_FALSE(std::filesystem::exists(out));
+    }
+  }
   rfprint::set_presenter_maker(nullptr);
   std::remove(path.c_str());
-  EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(r.out, "");
-  EXPECT_EQ(r.err.find("failed"), std::string::npos) << r.err;
+  std::remove(out.c_str());
 }
 
 // With no display that a person could see, the window is not opened: message and status 1.
