@@ -60,7 +60,7 @@ fuzz-smoke:
 	@scripts/fuzz-smoke $(FUZZ_BUILD)
 
 format:
-	find mfprint mfconv raster rfconv rfprint tests bench fuzz -name '*.cpp' -o -name '*.h' | xargs -r clang-format -i
+	find frame mfprint mfconv raster rfconv rfprint tests bench fuzz -name '*.cpp' -o -name '*.h' | xargs -r clang-format -i
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD)

@@ -2,10 +2,11 @@
 // fields are found by their place in the listing (the path of names), so the file's layout is known only
 // to the record code that lists it.
 //
-//   NEW MEASUREMENT or REF MEASUREMENT                     the chosen measurement
-//     header / date_time                                   its date, as the listing shows it
-//     pod%d_acq_block / connection                         2: not assigned
-//     pod%d_acq_block / #_<kind>_entries                   the count of samples
+//   FILE_HEADER / version_number, hw_configuration         the file version, the instrument
+//   NEW MEASUREMENT or REF MEASUREMENT                     a measurement: "Empty" when the file has none
+//     header / hw_config, date_time                        its model and date, as the listing shows them
+//     pod%d_acq_block / connection                         0 analyzer 1, 1 analyzer 2, 2 not assigned
+//     pod%d_acq_block / #_<kind>_entries                   the count of samples of each kind
 //     pod%d_acq_block / <kind>_data / sample_%d            the samples, as entries
 //     anal%d_acq_block / acq_mode                          the acquisition mode's text
 //     anal%d_acq_block / <status>_acq_status / trigger_smpnr, #_meas_samples
@@ -21,7 +22,6 @@ namespace mfconv {
 
 namespace {
 
-constexpr unsigned kPodNotAssigned = 2;
 constexpr const char* kStatusKinds[] = {"timing", "state"};
 
 // The number after a prefix ("pod3_acq_block" after "pod"), or -1.
@@ -44,14 +44,12 @@ int word_of(const std::string& bytes) {
 
 }  // namespace
 
-Collector::Collector(bool reference, int kind)
-    : title_(reference ? "REF MEASUREMENT" : "NEW MEASUREMENT"), kind_(kind) {}
-
-// The lines of the chosen samples go straight to their pod; the other lines of entries are fields.
+// The lines of samples go straight to their pod; the other lines of entries are fields.
 void Collector::entries_field(uint32_t offset, int depth, std::string_view name, std::string_view bytes,
                               std::span<const uint32_t> values) {
-  if (section_ == 1 && pod_ >= 0 && depth == 3 && in_samples_) {
-    std::vector<uint16_t>& samples = capture.pods[static_cast<size_t>(pod_)].samples;
+  if (section_ == 1 && pod_ >= 0 && depth == 3 && samples_ >= 0) {
+    PodCapture& pod = capture.measurements[static_cast<size_t>(measurement_)].pods[static_cast<size_t>(pod_)];
+    std::vector<uint16_t>& samples = pod.samples[static_cast<size_t>(samples_)];
     for (uint32_t v : values) samples.push_back(static_cast<uint16_t>(v));
     return;
   }
@@ -63,32 +61,53 @@ void Collector::field(const Field& f) {
   path_.resize(static_cast<size_t>(f.depth) + 1);
   path_.back().assign(f.name);  // in place: the names are short, no allocation
   if (f.depth == 0) {
-    section_ = f.name == title_ ? 1 : f.name == "SETTINGS" ? 2 : 0;
+    section_ = 0;
+    if (f.name == "NEW MEASUREMENT" || f.name == "REF MEASUREMENT") {
+      section_ = 1;
+      measurement_ = f.name == "NEW MEASUREMENT" ? 0 : 1;
+      MeasurementCapture& m = capture.measurements[static_cast<size_t>(measurement_)];
+      m.read = true;
+      m.present = !(f.has_text && f.text == "Empty");
+    } else if (f.name == "SETTINGS") {
+      section_ = 2;
+      capture.settings_read = true;
+    } else if (f.name == "FILE_HEADER") {
+      section_ = 3;
+    }
+    return;
+  }
+  if (section_ == 3) {
+    if (f.depth == 1 && f.name == "version_number") capture.version = word_of(f.bytes);
+    if (f.depth == 1 && f.name == "hw_configuration") capture.instrument = f.text;
     return;
   }
   if (section_ == 1) {
+    MeasurementCapture& m = capture.measurements[static_cast<size_t>(measurement_)];
     if (f.depth == 1) {
       int pod = number_after(f.name, "pod");
       int analyzer = number_after(f.name, "anal");
-      pod_ = pod >= 1 && pod <= 6 ? pod - 1 : -1;
+      pod_ = pod >= 1 && pod <= kPods ? pod - 1 : -1;
       analyzer_ = analyzer >= 1 && analyzer <= 2 ? analyzer - 1 : -1;
-      in_samples_ = false;
+      samples_ = -1;
       return;
     }
     if (pod_ >= 0) {
-      PodCapture& pod = capture.pods[static_cast<size_t>(pod_)];
+      PodCapture& pod = m.pods[static_cast<size_t>(pod_)];
       if (f.depth == 2) {
-        in_samples_ = f.name == std::string(kKindNames[kind_]) + "_data";
-        if (f.name == "connection" && !f.bytes.empty()) {
-          pod.assigned = static_cast<unsigned char>(f.bytes[0]) != kPodNotAssigned;
-        } else if (f.name == std::string("#_") + kKindNames[kind_] + "_entries") {
-          pod.count = word_of(f.bytes);
+        samples_ = -1;
+        for (int k = 0; k < kKinds; ++k) {
+          if (f.name == std::string(kKindNames[k]) + "_data") samples_ = k;
+          if (f.name == std::string("#_") + kKindNames[k] + "_entries")
+            pod.counts[static_cast<size_t>(k)] = word_of(f.bytes);
         }
-      } else if (f.depth == 3 && in_samples_) {
-        for (uint32_t v : f.values) pod.samples.push_back(static_cast<uint16_t>(v));
+        if (f.name == "connection" && !f.bytes.empty())
+          pod.connection = static_cast<unsigned char>(f.bytes[0]);
+      } else if (f.depth == 3 && samples_ >= 0) {
+        std::vector<uint16_t>& samples = pod.samples[static_cast<size_t>(samples_)];
+        for (uint32_t v : f.values) samples.push_back(static_cast<uint16_t>(v));
       }
     } else if (analyzer_ >= 0) {
-      AnalyzerCapture& analyzer = capture.analyzers[static_cast<size_t>(analyzer_)];
+      AnalyzerCapture& analyzer = m.analyzers[static_cast<size_t>(analyzer_)];
       if (f.depth == 2 && f.name == "acq_mode") analyzer.mode = f.text;
       if (f.depth == 3) {
         for (size_t k = 0; k < 2; ++k) {
@@ -101,8 +120,9 @@ void Collector::field(const Field& f) {
           }
         }
       }
-    } else if (f.depth == 2 && path_[1] == "header" && f.name == "date_time") {
-      capture.date = f.text;
+    } else if (f.depth == 2 && path_[1] == "header") {
+      if (f.name == "date_time") m.date = f.text;
+      if (f.name == "hw_config") m.model = f.text;
     }
     return;
   }

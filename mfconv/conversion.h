@@ -5,26 +5,24 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <streambuf>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "mfconv/capture.h"
 #include "mfprint/listing.h"
 
 namespace mfconv {
 
 // ---- Options (options.cpp) ----
 
-enum class Format { kVcd, kJson };
-
-// The sample kinds of a pod block, in the order of the file.
-constexpr const char* kKindNames[] = {"timing", "state", "glitch"};
-
 struct Options {
-  Format format = Format::kVcd;
+  char format = 'v';       // -f<letter>: the letter of a row of formats()
   bool reference = false;  // -mr: the reference measurement, else the new one
-  int kind = 0;            // index into kKindNames
+  bool both = false;       // -mb: both measurements
+  int kind = -1;           // -k: index into kKindNames; -1 for the first kind that the measurement holds
   bool labels = false;     // -l
   uint64_t period = 1;     // -t: the sample period in `unit`s
   std::string unit;        // "ns", "us", "ms" or "s"; empty without -t
@@ -77,6 +75,8 @@ class RecordingInput : public std::streambuf {
   explicit RecordingInput(std::streambuf* source) : source_(source) {}
   // The bytes read so far.
   std::string_view bytes() const { return {recorded_.data(), recorded_.size()}; }
+  // Reads again from the first byte: the bytes read so far, then on from the source.
+  void rewind() { setg(recorded_.data(), recorded_.data(), recorded_.data() + recorded_.size()); }
 
  protected:
   int_type underflow() override;
@@ -104,6 +104,28 @@ class NullOutput : public mfprint::Output {
   void entries_line(uint32_t, int, std::string_view, std::string_view, std::span<const uint32_t>) override {}
   bool takes_entries() const override { return false; }
 };
+
+// ---- Formats (formats.cpp) ----
+
+// A format of the output, one row of the table: its letter, its line of the help, what it reads of the
+// file and its writer. The usage line and the help are made from the rows; a new format is its writer's
+// file and its row.
+struct FormatRow {
+  char letter;       // -f<letter>
+  const char* help;  // its line of the help, after the option
+  bool both;         // reads both measurements, else the chosen one (both with -mb)
+  bool settings;     // reads the settings, else only with -l
+  bool samples;      // shows samples: the chosen measurement must hold samples of the kind
+  bool takes_both;   // takes -mb
+  // Writes the document from the capture, `options.kind` chosen; null for the JSON, which the walk over
+  // the whole file writes as it goes. `version_line` is the program's banner line.
+  void (*write)(const Capture& capture, const Options& options, std::string_view version_line, Sink& sink);
+};
+
+// The rows, the default (the VCD) first.
+std::span<const FormatRow> formats();
+// The row of a letter, or null.
+const FormatRow* format_of(char letter);
 
 // ---- Fields of the listing (fields.cpp) ----
 
@@ -183,42 +205,11 @@ void append_json_string(std::string& out, std::string_view text);
 
 // ---- Collector of samples and labels (collector.cpp) ----
 
-struct PodCapture {
-  bool assigned = false;
-  int count = 0;                  // the "#_%s_entries" of the chosen kind
-  std::vector<uint16_t> samples;  // the samples of the chosen kind
-};
-
-struct StatusCapture {
-  bool present = false;  // trigger_smpnr and #_meas_samples were listed
-  int trigger_smpnr = 0;
-  int meas_samples = 0;
-};
-
-struct AnalyzerCapture {
-  std::string mode;                     // the acq_mode's text
-  std::array<StatusCapture, 2> status;  // "timing", "state"
-};
-
-struct LabelCapture {
-  int analyzer = 0;  // 1 or 2
-  int number = 0;    // from 1
-  std::string name;
-  std::vector<int> channels;  // as stored: channel numbers, or the set bits of the pod masks
-};
-
-struct Capture {
-  std::string date;
-  std::array<PodCapture, 6> pods;
-  std::array<AnalyzerCapture, 2> analyzers;
-  std::vector<LabelCapture> labels;
-};
-
-// Collects, from the fields of the walk, the chosen measurement's samples of the chosen kind, its date
-// and acquisition modes, and the labels of both analyzers.
+// Collects, from the fields of the walk, the file's version and instrument, of each measurement that the
+// walk reads its date, pods (their connection and the samples of all three kinds) and acquisition
+// statuses, and the labels of both analyzers when it reads the settings.
 class Collector : public FieldReader {
  public:
-  Collector(bool reference, int kind);
   Capture capture;
 
  protected:
@@ -227,13 +218,12 @@ class Collector : public FieldReader {
                      std::span<const uint32_t> values) override;
 
  private:
-  const char* title_;
-  int kind_;
   std::vector<std::string> path_;
-  int section_ = 0;  // 1 in the chosen measurement, 2 in the settings
-  int pod_ = -1;     // the pod block, 0 to 5
+  int section_ = 0;  // 1 in a measurement, 2 in the settings, 3 in the file header
+  int measurement_ = 0;
+  int pod_ = -1;  // the pod block, 0 to 5
   int analyzer_ = -1;
-  bool in_samples_ = false;
+  int samples_ = -1;  // the kind of the samples that follow, or -1
 };
 
 // ---- VCD (vcd.cpp) ----
@@ -243,7 +233,20 @@ class Collector : public FieldReader {
 void write_vcd(const Capture& capture, const Options& options, std::string_view version_line, Sink& sink);
 // The same as a text.
 std::string write_vcd(const Capture& capture, const Options& options, std::string_view version_line);
-// Whether the capture holds any sample.
-bool has_samples(const Capture& capture);
+
+// ---- Session file (session.cpp) ----
+
+// The samples as a sigrok session file: a ZIP archive of the metadata and the samples.
+void write_session(const Capture& capture, const Options& options, std::string_view version_line, Sink& sink);
+
+// ---- Table of samples (csv.cpp) ----
+
+// The samples as CSV: one row per sample, one column per channel or with -l per label.
+void write_csv(const Capture& capture, const Options& options, std::string_view version_line, Sink& sink);
+
+// ---- Summary (summary.cpp) ----
+
+// What the file holds, in a few lines of text.
+void write_summary(const Capture& capture, const Options& options, std::string_view version_line, Sink& sink);
 
 }  // namespace mfconv

@@ -9,6 +9,7 @@
 #include <istream>
 #include <new>
 #include <ostream>
+#include <sstream>
 #include <system_error>
 
 #include "mfconv/conversion.h"
@@ -22,21 +23,29 @@ namespace {
 
 constexpr const char* kBanner = "KV6040/KV6045 - Measurement File Conversion Utility, Version 1.0";
 constexpr const char* kNotice = "Linux edition, free to copy and use.\n";
+// The usage line and the help around the formats' part, which the rows make.
 constexpr const char* kUsage =
-    "Usage : %s [-fv|-fj] [-mn|-mr] [-kt|-ks|-kg] [-l] [-t<n><unit>] [ifname [ofname]]\n";
-// --help: the usage line, then this.
+    "Usage : %s [%s] [-mn|-mr|-mb] [-kt|-ks|-kg] [-l] [-t<n><unit>] [ifname [ofname]]\n";
+// --help: the usage line, a line for each format, then this.
 constexpr const char* kHelp =
-    "  -fv -fj      the output: a VCD waveform (default) or the JSON tree of the whole file\n"
-    "  -mn -mr      the waveform of the new (default) or the reference measurement\n"
-    "  -kt -ks -kg  its timing (default), state or glitch samples\n"
+    "  -mn -mr -mb  the samples of the new (default), the reference or both measurements\n"
+    "  -kt -ks -kg  their timing, state or glitch samples (default: the first kind there is)\n"
     "  -l           the labels of the settings too, as vectors of their channels\n"
     "  -t<n><unit>  the sample period, <unit> ns, us, ms or s (default: the times count samples)\n"
     "  ifname       the measurement file (default: standard input)\n"
-    "  ofname       the VCD or JSON (default: standard output)\n"
+    "  ofname       the output (default: standard output)\n"
     "  --help       shows this help\n"
     "  --version    shows the program's name line, its version and the package's\n";
 // --version: the name line, then this.
 constexpr const char* kVersion = "mfconv 1.0 (package " KV_PACKAGE_NAME " " KV_PACKAGE_VERSION ")\n";
+
+std::string help_text() {
+  std::string text;
+  for (const FormatRow& row : formats()) {
+    text += std::string("  -f") + row.letter + "          " + row.help + "\n";
+  }
+  return text + kHelp;
+}
 
 std::ostream* err_stream = nullptr;
 std::string program_name;
@@ -46,8 +55,12 @@ void write_err(const std::string& text) {
 }
 
 std::string usage_line() {
+  std::string options;
+  for (const FormatRow& row : formats())
+    options += std::string(options.empty() ? "" : "|") + "-f" + row.letter;
   std::string line = kUsage;
   line.replace(line.find("%s"), 2, program_name);
+  line.replace(line.find("%s"), 2, options);
   return line;
 }
 
@@ -59,13 +72,14 @@ std::string usage_line() {
 }
 
 // The walk over the file: mfprint's section listings, their lines going to `output`.
-void walk(std::istream& in, const std::string& input_name, unsigned selection, mfprint::Output& output) {
+void walk(std::istream& in, const std::string& input_name, unsigned selection, mfprint::Output& output,
+          std::ostream* err = err_stream) {
   using mfprint::g;
   g = mfprint::State{};
   g.program_name = program_name;
   g.input_name = input_name;
   g.in = &in;
-  g.err = err_stream;
+  g.err = err;
   g.output = &output;
   g.selection = selection;
   mfprint::list_sections();
@@ -76,16 +90,39 @@ void walk(std::istream& in, const std::string& input_name, unsigned selection, m
 // found the file whole; returns false when a write fell short. The JSON is written as the walk goes: a
 // first walk checks the file (keeping the bytes it reads) and reads its version, the second one, over the
 // same bytes, writes the document.
+// After a walk over the chosen measurement: what the other one holds, read from the same bytes and on
+// from the input, for the message that names what the file holds. A damaged other measurement adds
+// nothing, and says nothing.
+void read_other(RecordingInput& recording, const std::string& input_name, bool reference, Capture& capture) {
+  recording.rewind();
+  std::istream again(&recording);
+  std::ostringstream quiet;
+  Collector other;
+  try {
+    walk(again, input_name, mfprint::kHeader | (reference ? mfprint::kNewMeas : mfprint::kRefMeas), other,
+         &quiet);
+    other.finish();
+    capture.measurements[reference ? 0 : 1] = std::move(other.capture.measurements[reference ? 0 : 1]);
+  } catch (const mfprint::Exit&) {
+  } catch (const std::ios_base::failure&) {
+  }
+}
+
+// Converts the input and writes the document to the output that `open_output` opens once the walk has
+// found the file whole; returns false when a write fell short. The JSON is written as the walk goes: a
+// first walk checks the file (keeping the bytes it reads) and reads its version, the second one, over the
+// same bytes, writes the document. The other formats are written from the capture of what they read.
 template <class OpenOutput>
 bool convert(const Options& options, std::istream& in, const std::string& input_name,
              OpenOutput open_output) {
   using namespace mfprint;
-  if (options.format == Format::kJson) {
+  const FormatRow& format = *format_of(options.format);
+  RecordingInput recording(in.rdbuf());
+  std::istream recorded(&recording);
+  if (format.write == nullptr) {
     constexpr unsigned kAll = kHeader | kNewMeas | kRefMeas | kSettings;
-    RecordingInput recording(in.rdbuf());
-    std::istream checked(&recording);
     NullOutput none;
-    walk(checked, input_name, kAll, none);
+    walk(recorded, input_name, kAll, none);
     const int version = g.version;
     ReplayInput replay(recording.bytes());
     std::istream again(&replay);
@@ -96,18 +133,32 @@ bool convert(const Options& options, std::istream& in, const std::string& input_
     json.end_document();
     return sink.flush();
   }
-  // The waveform reads the header, the chosen measurement and, for the labels, the settings.
-  Collector collector(options.reference, options.kind);
-  unsigned selection = kHeader | (options.reference ? kRefMeas : kNewMeas);
-  if (options.labels) selection |= kSettings;
-  walk(in, input_name, selection, collector);
+  // A format reads the header, the measurements it shows and, for the labels, the settings.
+  const bool both = format.both || options.both;
+  Collector collector;
+  unsigned selection = kHeader | (both ? kNewMeas | kRefMeas : options.reference ? kRefMeas : kNewMeas);
+  if (format.settings || options.labels) selection |= kSettings;
+  walk(recorded, input_name, selection, collector);
   collector.finish();
-  if (!has_samples(collector.capture)) {
-    fail(input_name + " : No " + kKindNames[options.kind] + " samples in the " +
-         (options.reference ? "reference" : "new") + " measurement");
+  Capture& capture = collector.capture;
+  Options shown = options;
+  if (shown.kind < 0) shown.kind = first_kind(capture, both || !options.reference, both || options.reference);
+  if (format.samples) {
+    const MeasurementCapture& chosen = capture.measurements[options.reference ? 1 : 0];
+    const bool held = shown.kind >= 0 && (both ? capture.measurements[0].holds(shown.kind) ||
+                                                     capture.measurements[1].holds(shown.kind)
+                                               : chosen.holds(shown.kind));
+    if (!held) {
+      if (!both) read_other(recording, input_name, options.reference, capture);
+      std::string kind = options.kind >= 0 ? std::string(kKindNames[options.kind]) + " samples" : "samples";
+      std::string where =
+          both ? "either measurement"
+               : std::string("the ") + kMeasurementNames[options.reference ? 1 : 0] + " measurement";
+      fail(input_name + " : No " + kind + " in " + where + "; " + holdings(capture));
+    }
   }
   Sink sink(open_output());
-  write_vcd(collector.capture, options, kBanner, sink);
+  format.write(capture, shown, kBanner, sink);
   return sink.flush();
 }
 
@@ -120,7 +171,7 @@ int run(const std::vector<std::string>& args, std::istream& in, std::ostream& ou
   std::string input_name = "<stdin>";
   // --help and --version answer on the standard output, each only as the one argument.
   if (args.size() == 2 && (args[1] == "--help" || args[1] == "--version")) {
-    out << (args[1] == "--help" ? usage_line() + kHelp : std::string(kBanner) + "\n" + kVersion);
+    out << (args[1] == "--help" ? usage_line() + help_text() : std::string(kBanner) + "\n" + kVersion);
     out.flush();
     return out ? 0 : 1;
   }

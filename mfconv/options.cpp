@@ -1,8 +1,8 @@
 // The command line: options first, then at most two file names.
 //
-//   -fv -fj          the output: VCD (default) or JSON
-//   -mn -mr          the measurement: new (default) or reference
-//   -kt -ks -kg      the samples: timing (default), state or glitch
+//   -f<letter>       the output: a row of formats(), the VCD by default
+//   -mn -mr -mb      the measurement: new (default), reference or both (with the formats that take both)
+//   -kt -ks -kg      the samples: timing, state or glitch (default: the first kind the measurement holds)
 //   -l               the labels as vectors too
 //   -t<n><unit>      the sample period: an integer from 1 and ns, us, ms or s
 #include "mfconv/conversion.h"
@@ -21,10 +21,9 @@ struct Choice {
   void (*apply)(Options&);
 };
 constexpr Choice kChoices[] = {
-    {"-fv", [](Options& o) { o.format = Format::kVcd; }},
-    {"-fj", [](Options& o) { o.format = Format::kJson; }},
-    {"-mn", [](Options& o) { o.reference = false; }},
-    {"-mr", [](Options& o) { o.reference = true; }},
+    {"-mn", [](Options& o) { o.reference = o.both = false; }},
+    {"-mr", [](Options& o) { o.reference = true, o.both = false; }},
+    {"-mb", [](Options& o) { o.reference = false, o.both = true; }},
     {"-kt", [](Options& o) { o.kind = 0; }},
     {"-ks", [](Options& o) { o.kind = 1; }},
     {"-kg", [](Options& o) { o.kind = 2; }},
@@ -66,12 +65,19 @@ Options parse_command_line(const std::vector<std::string>& args) {
       }
       continue;
     }
+    if (arg[1] == 'f' && arg.size() == 3 && format_of(arg[2]) != nullptr) {
+      options.format = arg[2];
+      continue;
+    }
     const Choice* choice = nullptr;
     for (const Choice& row : kChoices) {
       if (arg == row.option) choice = &row;
     }
     if (choice == nullptr) throw CommandLineError{arg + " : Invalid option", true};
     choice->apply(options);
+  }
+  if (options.both && !format_of(options.format)->takes_both) {
+    throw CommandLineError{std::string("-mb : Not with -f") + options.format, true};
   }
   options.files.assign(args.begin() + static_cast<std::ptrdiff_t>(std::min(i, args.size())), args.end());
   if (options.files.size() > 2) throw CommandLineError{{}, true};

@@ -13,7 +13,7 @@
 namespace {
 
 constexpr const char* kUsage =
-    "Usage : mfconv [-fv|-fj] [-mn|-mr] [-kt|-ks|-kg] [-l] [-t<n><unit>] [ifname [ofname]]\n";
+    "Usage : mfconv [-fv|-fj|-fs|-fc|-fi] [-mn|-mr|-mb] [-kt|-ks|-kg] [-l] [-t<n><unit>] [ifname [ofname]]\n";
 
 TEST(CommandLine, BadArgumentsGetTheirMessageAndTheUsageLine) {
   struct Case {
@@ -31,6 +31,8 @@ TEST(CommandLine, BadArgumentsGetTheirMessageAndTheUsageLine) {
       {{"-kq"}, "-kq : Invalid option\n"},
       {{"-lv"}, "-lv : Invalid option\n"},
       {{"-fj", "-l", "-kz"}, "-kz : Invalid option\n"},
+      {{"-fj", "-mb"}, "-mb : Not with -fj\n"},
+      {{"-mb", "-fj"}, "-mb : Not with -fj\n"},
       {{"-t"}, "-t : Invalid period\n"},
       {{"-t10"}, "-t10 : Invalid period\n"},
       {{"-tns"}, "-tns : Invalid period\n"},
@@ -58,9 +60,9 @@ TEST(CommandLine, HelpAndVersion) {
   kvtest::RunResult help = mfconvtest::convert("", {"--help"});
   EXPECT_EQ(help.status, 0);
   EXPECT_EQ(help.err, "");
-  EXPECT_TRUE(help.out.starts_with(std::string(kUsage) + "  -fv -fj ")) << help.out;
-  for (const char* option :
-       {"\n  -mn -mr ", "\n  -kt -ks -kg ", "\n  -l ", "\n  -t<n><unit> ", "\n  --version "}) {
+  EXPECT_TRUE(help.out.starts_with(std::string(kUsage) + "  -fv ")) << help.out;
+  for (const char* option : {"\n  -fj ", "\n  -mn -mr -mb ", "\n  -kt -ks -kg ", "\n  -l ",
+                             "\n  -t<n><unit> ", "\n  --version "}) {
     EXPECT_NE(help.out.find(option), std::string::npos) << option;
   }
   kvtest::RunResult version = mfconvtest::convert("", {"--version"});
@@ -162,26 +164,46 @@ TEST(Errors, AReadErrorAnywhereEndsWithoutOutput) {
 TEST(Errors, NoSamplesOfTheKindIsAnError) {
   kvtest::MeasurementBuilder empty;
   empty.header({.version = 4});
+  const std::string capture = mfconvtest::example("kv6045-capture.mf");
   struct Case {
     std::string bytes;
     std::vector<std::string> args;
     const char* message;
   };
   const Case kCases[] = {
-      {empty.bytes(), {}, "<stdin> : No timing samples in the new measurement\n"},
-      {empty.bytes(), {"-mr", "-ks"}, "<stdin> : No state samples in the reference measurement\n"},
-      {mfconvtest::example("kv6045-capture.mf"),
+      {empty.bytes(), {}, "<stdin> : No samples in the new measurement; the file holds no samples\n"},
+      {empty.bytes(),
+       {"-mr", "-ks"},
+       "<stdin> : No state samples in the reference measurement; the file holds no samples\n"},
+      {capture,
        {"-kg"},
-       "<stdin> : No glitch samples in the new measurement\n"},
-      {mfconvtest::example("kv6045-capture.mf"),
-       {"-mr"},
-       "<stdin> : No timing samples in the reference measurement\n"},
+       "<stdin> : No glitch samples in the new measurement; the file holds timing and state samples in the "
+       "new measurement and state samples in the reference measurement\n"},
+      {capture,
+       {"-mr", "-kt"},
+       "<stdin> : No timing samples in the reference measurement; the file holds timing and state samples "
+       "in the new measurement and state samples in the reference measurement\n"},
+      // The other measurement cut short: what the file holds there is left out.
+      {capture.substr(0, 0x150),
+       {"-kg"},
+       "<stdin> : No glitch samples in the new measurement; the file holds timing and state samples in the "
+       "new measurement\n"},
   };
   for (const Case& c : kCases) {
     kvtest::RunResult r = mfconvtest::convert(c.bytes, c.args);
     EXPECT_EQ(r.status, 1) << c.message;
     EXPECT_EQ(kvtest::messages(r.err), c.message);
     EXPECT_EQ(r.out, "");
+  }
+  // Without -k the first kind that the measurement holds: the state samples of the reference measurement,
+  // and of both measurements of the KV6040 example, whose timing analyzer is off.
+  for (const auto& [file, args] : std::vector<std::pair<std::string, std::vector<std::string>>>{
+           {"kv6045-capture.mf", {"-mr"}}, {"kv6040-v0.mf", {}}, {"kv6040-v0.mf", {"-mr"}}}) {
+    std::vector<std::string> with_kind = args;
+    with_kind.push_back("-ks");
+    kvtest::RunResult chosen = mfconvtest::convert(mfconvtest::example(file), args);
+    EXPECT_EQ(chosen.status, 0) << file << ": " << kvtest::messages(chosen.err);
+    EXPECT_EQ(chosen.out, mfconvtest::convert(mfconvtest::example(file), with_kind).out) << file;
   }
   // The JSON of the same file is whole: its sections are listed as empty.
   kvtest::RunResult json = mfconvtest::convert(empty.bytes(), {"-fj"});

@@ -78,43 +78,19 @@ Vcd read_vcd(const std::string& text) {
   return vcd;
 }
 
-// The samples of one kind that mfprint lists for the chosen measurement: pod (1 to 6) -> sample words.
-std::map<int, std::vector<unsigned>> listed_samples(const std::string& file, const char* selection,
-                                                    const std::string& kind) {
-  std::string listing = kvtest::body(kvtest::list(file, {selection}).out);
-  std::map<int, std::vector<unsigned>> pods;
-  std::istringstream in(listing);
-  std::string line;
-  int pod = 0;
-  bool in_kind = false;
-  while (std::getline(in, line)) {
-    if (size_t at = line.find("pod");
-        at != std::string::npos && line.find("_acq_block") != std::string::npos) {
-      pod = line[at + 3] - '0';
-      in_kind = false;
-    } else if (line.find("_data") != std::string::npos) {
-      in_kind = line.find(kind + "_data") != std::string::npos;
-    } else if (line.find("_entries") != std::string::npos) {
-      in_kind = false;
-    } else if (in_kind && line.find("sample_") != std::string::npos) {
-      std::istringstream words(line.substr(28));
-      for (std::string digits; words >> digits;)
-        pods[pod].push_back(static_cast<unsigned>(std::stoul(digits, nullptr, 2)));
-    }
-  }
-  return pods;
-}
-
 struct ExampleRun {
   const char* example;
   std::vector<std::string> options;
   const char* selection;  // mfprint's for the same measurement
   const char* kind;
+  std::string trigger;  // the bits of the trigger wire; none in version 0
 };
 const ExampleRun kRuns[] = {
-    {"kv6045-capture.mf", {}, "-pn", "timing"},       {"kv6045.mf", {}, "-pn", "timing"},
-    {"kv6045.mf", {"-kg"}, "-pn", "glitch"},          {"kv6045-v3.mf", {"-ks"}, "-pn", "state"},
-    {"kv6040-v0.mf", {"-mr", "-ks"}, "-pr", "state"},
+    {"kv6045-capture.mf", {}, "-pn", "timing", std::string(16, '0') + std::string(48, '1')},
+    {"kv6045.mf", {}, "-pn", "timing", "111111"},
+    {"kv6045.mf", {"-kg"}, "-pn", "glitch", "11"},
+    {"kv6045-v3.mf", {"-ks"}, "-pn", "state", "00111"},
+    {"kv6040-v0.mf", {"-mr", "-ks"}, "-pr", "state", ""},
 };
 
 std::string join(const std::vector<std::string>& words) {
@@ -124,7 +100,8 @@ std::string join(const std::vector<std::string>& words) {
 }
 
 // sigrok-cli reads every channel of the pods with samples, each sample one bit (the times count samples),
-// and a pod with fewer samples than another keeps its last value.
+// and a pod with fewer samples than another keeps its last value; the trigger wire rises at the trigger
+// sample.
 TEST(Vcd, SigrokCliReadsTheBitsOfEveryChannel) {
   const std::string bin = kvtest::bin_dir();
   for (const ExampleRun& run : kRuns) {
@@ -135,29 +112,12 @@ TEST(Vcd, SigrokCliReadsTheBitsOfEveryChannel) {
     std::string bits;
     ASSERT_EQ(mfconvtest::shell("sigrok-cli -I vcd -i " + vcd + " -O bits", &bits), 0);
     std::remove(vcd.c_str());
-    std::map<std::string, std::string> read;  // channel -> bits
-    std::istringstream in(bits);
-    for (std::string line; std::getline(in, line);) {
-      size_t colon = line.find(':');
-      if (!line.starts_with("ch") || colon == std::string::npos) continue;
-      std::string digits = line.substr(colon + 1);
-      digits.erase(std::remove(digits.begin(), digits.end(), ' '), digits.end());
-      read[line.substr(0, colon)] += digits;
-    }
     std::map<int, std::vector<unsigned>> pods =
-        listed_samples(mfconvtest::example(run.example), run.selection, run.kind);
+        mfconvtest::listed_samples(mfconvtest::example(run.example), run.selection, run.kind);
     ASSERT_FALSE(pods.empty());
-    size_t samples = 0;
-    for (const auto& [pod, words] : pods) samples = std::max(samples, words.size());
-    std::map<std::string, std::string> expected;
-    for (const auto& [pod, words] : pods) {
-      for (int bit = 0; bit < 16; ++bit) {
-        std::string& digits = expected["ch" + std::to_string(16 * (pod - 1) + bit)];
-        for (size_t i = 0; i < samples; ++i)
-          digits += (words[std::min(i, words.size() - 1)] >> bit) & 1 ? '1' : '0';
-      }
-    }
-    EXPECT_EQ(read, expected);
+    std::map<std::string, std::string> expected = mfconvtest::channel_bits(pods);
+    if (!run.trigger.empty()) expected["trigger"] = run.trigger;
+    EXPECT_EQ(mfconvtest::sigrok_bits(bits), expected);
   }
 }
 
@@ -214,13 +174,17 @@ TEST(Vcd, SamplesStandAtTheirTimesAndTheDumpEndsOnePeriodLater) {
   struct Case {
     std::vector<std::string> options;
     const char* timescale;
-    uint64_t period;
+    uint64_t period;  // in ticks
     bool sample_comment;
   };
   const Case kCases[] = {
       {{}, "$timescale 1 ns $end", 1, true},
-      {{"-t10ns"}, "$timescale 1 ns $end", 10, false},
+      {{"-t10ns"}, "$timescale 10 ns $end", 1, false},
+      {{"-t100us"}, "$timescale 100 us $end", 1, false},
+      {{"-t1ms"}, "$timescale 1 ms $end", 1, false},
       {{"-t3us"}, "$timescale 1 us $end", 3, false},
+      {{"-t250ns"}, "$timescale 10 ns $end", 25, false},
+      {{"-t1200ms"}, "$timescale 100 ms $end", 12, false},
       {{"-t1s"}, "$timescale 1 s $end", 1, false},
   };
   for (const Case& c : kCases) {
@@ -240,21 +204,33 @@ TEST(Vcd, SamplesStandAtTheirTimesAndTheDumpEndsOnePeriodLater) {
     EXPECT_EQ(r.out.find("$comment", r.out.find("$enddefinitions")), std::string::npos);
 
     Vcd vcd = read_vcd(r.out);
-    EXPECT_EQ(vcd.widths.size(), 32u);
+    EXPECT_EQ(vcd.widths.size(), 33u);
+    EXPECT_EQ(vcd.widths.count("analyzer_1.trigger"), 1u);
     EXPECT_EQ(vcd.widths.count("pod1.ch0"), 1u);
     EXPECT_EQ(vcd.widths.count("pod2.ch31"), 1u);
     ASSERT_EQ(vcd.changes.size(), 3u);
     std::vector<std::string> first = vcd.changes[0];
-    EXPECT_EQ(first.size(), 32u);
+    EXPECT_EQ(first.size(), 33u);
+    EXPECT_TRUE(std::count(first.begin(), first.end(), "analyzer_1.trigger=0"));
     EXPECT_TRUE(std::count(first.begin(), first.end(), "pod1.ch0=1"));
     EXPECT_TRUE(std::count(first.begin(), first.end(), "pod1.ch1=0"));
     EXPECT_TRUE(std::count(first.begin(), first.end(), "pod2.ch31=1"));
-    // Pod 2 keeps its one sample; pod 1 changes.
-    EXPECT_EQ(vcd.changes[c.period], (std::vector<std::string>{"pod1.ch0=0", "pod1.ch1=1"}));
+    // Pod 2 keeps its one sample; pod 1 changes; the trigger rises at sample 2.
+    EXPECT_EQ(vcd.changes[c.period],
+              (std::vector<std::string>{"analyzer_1.trigger=1", "pod1.ch0=0", "pod1.ch1=1"}));
     EXPECT_EQ(vcd.changes[2 * c.period], (std::vector<std::string>{"pod1.ch0=1"}));
     EXPECT_EQ(vcd.last_time, 3 * c.period);
     EXPECT_TRUE(r.out.ends_with("#" + std::to_string(3 * c.period) + "\n"));
   }
+}
+
+// A pod with timing samples, on the connection given.
+mfconv::PodCapture timing_pod(unsigned connection, const std::vector<uint16_t>& samples) {
+  mfconv::PodCapture pod;
+  pod.connection = connection;
+  pod.counts[0] = static_cast<int>(samples.size());
+  pod.samples[0] = samples;
+  return pod;
 }
 
 // The labels: each channel that has a wire once, the highest the most significant bit; names made of
@@ -262,18 +238,20 @@ TEST(Vcd, SamplesStandAtTheirTimesAndTheDumpEndsOnePeriodLater) {
 // none is left.
 TEST(Vcd, LabelsAreVectorsOfTheirChannelsWithWires) {
   mfconv::Capture capture;
-  capture.date = "June 15, 1992 12:34:56";
-  capture.analyzers[0].mode = "STATE";
-  capture.analyzers[1].mode = "TIMING";
-  capture.pods[0] = {.assigned = true, .count = 2, .samples = {0x0005, 0x0002}};
-  capture.pods[3] = {.assigned = true, .count = 1, .samples = {0x8000}};
-  capture.pods[4] = {.assigned = false, .count = 1, .samples = {0xffff}};  // not assigned: no wires
+  mfconv::MeasurementCapture& m = capture.measurements[0];
+  m.date = "June 15, 1992 12:34:56";
+  m.analyzers[0].mode = "STATE";
+  m.analyzers[1].mode = "TIMING";
+  m.pods[0] = timing_pod(0, {0x0005, 0x0002});
+  m.pods[3] = timing_pod(0, {0x8000});
+  m.pods[4] = timing_pod(2, {0xffff});  // not assigned: no wires
   capture.labels = {{1, 1, "ADDR/1", {3, 1, 1, 200, -5, 20, 0}},
                     {1, 2, "", {63, 2}},
                     {1, 3, "d\xe9j\xe0 vu", {2}},
                     {2, 1, "NONE", {20, 64}},
                     {2, 2, "SPARE", {}}};
   mfconv::Options options;
+  options.kind = 0;
   options.labels = true;
   Vcd vcd = read_vcd(mfconv::write_vcd(capture, options, "banner"));
   std::map<std::string, int> labels;
@@ -294,7 +272,8 @@ TEST(Vcd, LabelsAreVectorsOfTheirChannelsWithWires) {
   EXPECT_TRUE(std::count(second.begin(), second.end(), "analyzer_1.d_j__vu=0"));
 
   // Without -l the file holds 1-bit wires only.
-  Vcd plain = read_vcd(mfconv::write_vcd(capture, {}, "banner"));
+  options.labels = false;
+  Vcd plain = read_vcd(mfconv::write_vcd(capture, options, "banner"));
   for (const auto& [name, width] : plain.widths) EXPECT_EQ(width, 1) << name;
   EXPECT_EQ(plain.widths.size(), 32u);
 }
@@ -303,10 +282,11 @@ TEST(Vcd, LabelsAreVectorsOfTheirChannelsWithWires) {
 // keeps its own names.
 TEST(Vcd, LabelsOfOneNameAreToldApartWithinTheirScope) {
   mfconv::Capture capture;
-  capture.pods[0] = {.assigned = true, .count = 1, .samples = {0x000f}};
+  capture.measurements[0].pods[0] = timing_pod(0, {0x000f});
   capture.labels = {{1, 1, "A/1", {0}}, {1, 2, "A_1", {1}}, {1, 3, "A 1", {2}},    {1, 4, "A_1_2", {3}},
                     {2, 1, "A_1", {0}}, {2, 2, "", {1}},    {2, 3, "label_2", {2}}};
   mfconv::Options options;
+  options.kind = 0;
   options.labels = true;
   Vcd vcd = read_vcd(mfconv::write_vcd(capture, options, "banner"));
   std::vector<std::string> labels;
@@ -327,11 +307,98 @@ TEST(Vcd, TheCaptureExampleNamesItsSignals) {
     EXPECT_NE(r.out.find(var), std::string::npos) << var;
   }
   Vcd vcd = read_vcd(r.out);
-  // The counter steps every clock cycle of 40 ns: 0101 in cycle 5.
-  std::vector<std::string> cycle5 = vcd.changes[5 * 40];
+  // The counter steps every clock cycle of four ticks of 10 ns: 0101 in cycle 5.
+  std::vector<std::string> cycle5 = vcd.changes[5 * 4];
   EXPECT_TRUE(std::count(cycle5.begin(), cycle5.end(), "analyzer_2.COUNT=0101"));
   // The analyzer-1 labels name state channels, which have no timing wires.
   EXPECT_EQ(r.out.find("analyzer_1"), r.out.find("analyzer_1: acq_mode"));
+}
+
+// With the true time scale, sigrok-cli finds the capture's sample rate and its 64 samples: a sample is one
+// tick of the time scale. A period that is no 1, 10 or 100 units (5 ns) lasts several ticks of the unit,
+// and sigrok-cli counts each tick as a sample.
+TEST(Vcd, SigrokCliReadsTheTrueSampleRate) {
+  const std::string bin = kvtest::bin_dir();
+  struct Case {
+    const char* period;
+    const char* rate;
+    const char* samples;
+  };
+  const Case kCases[] = {{"-t10ns", "Samplerate: 100000000\n", "Logic sample count: 64\n"},
+                         {"-t100us", "Samplerate: 10000\n", "Logic sample count: 64\n"},
+                         {"-t1ms", "Samplerate: 1000\n", "Logic sample count: 64\n"},
+                         {"-t5ns", "Samplerate: 1000000000\n", "Logic sample count: 320\n"}};
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.period);
+    std::string vcd = kvtest::temp_path("rate.vcd");
+    ASSERT_EQ(mfconvtest::shell(bin + "/mfconv " + c.period + " examples/kv6045-capture.mf " + vcd), 0);
+    std::string shown;
+    ASSERT_EQ(mfconvtest::shell("sigrok-cli -I vcd -i " + vcd + " --show", &shown), 0);
+    std::remove(vcd.c_str());
+    EXPECT_NE(shown.find(c.rate), std::string::npos) << shown;
+    EXPECT_NE(shown.find(c.samples), std::string::npos) << shown;
+  }
+}
+
+// -mb: both measurements in one VCD, each in its scope ("new", "ref") with its pods and analyzers below,
+// each the same as its own VCD; vcd2fst takes it and fst2vcd gives it back. A measurement without samples
+// of the kind has no scope.
+TEST(Vcd, BothMeasurementsStandOneAboveTheOther) {
+  const std::string bin = kvtest::bin_dir();
+  struct Case {
+    const char* example;
+    const char* options;
+    bool ref;  // the reference measurement holds samples of the kind
+  };
+  for (const Case& c : {Case{"kv6045.mf", "-l -t10ns", true}, Case{"kv6045.mf", "-kg", true},
+                        Case{"kv6045-capture.mf", "-l", false}}) {
+    SCOPED_TRACE(testing::Message() << c.example << " " << c.options);
+    const std::string file = mfconvtest::example(c.example);
+    std::vector<std::string> options;
+    std::istringstream words(c.options);
+    for (std::string w; words >> w;) options.push_back(w);
+    auto run = [&](const char* measurement) {
+      std::vector<std::string> args = options;
+      args.push_back(measurement);
+      kvtest::RunResult r = mfconvtest::convert(file, args);
+      EXPECT_EQ(r.status, 0) << kvtest::messages(r.err);
+      return r.out;
+    };
+    const std::string both = run("-mb");
+    Vcd vcd = read_vcd(both);
+    for (const char* scope : {"new", "ref"}) {
+      const std::string prefix = std::string(scope) + ".";
+      if (!c.ref && prefix == "ref.") {
+        EXPECT_EQ(both.find("$scope module ref $end"), std::string::npos);
+        continue;
+      }
+      Vcd alone = read_vcd(run(prefix == "new." ? "-mn" : "-mr"));
+      std::map<std::string, int> widths;
+      for (const auto& [name, width] : vcd.widths) {
+        if (name.starts_with(prefix)) widths[name.substr(prefix.size())] = width;
+      }
+      EXPECT_EQ(widths, alone.widths) << scope;
+      // Each change of the measurement's own VCD is a change of its scope at the same time.
+      for (const auto& [time, list] : alone.changes) {
+        std::vector<std::string> mine;
+        for (const std::string& change : vcd.changes[time]) {
+          if (change.starts_with(prefix)) mine.push_back(change.substr(prefix.size()));
+        }
+        EXPECT_EQ(mine, list) << scope << " at " << time;
+      }
+    }
+    const std::string path = kvtest::temp_path("both.vcd");
+    const std::string fst = kvtest::temp_path("both.fst");
+    kvtest::write_file(path, both);
+    ASSERT_EQ(mfconvtest::shell("vcd2fst " + path + " " + fst), 0);
+    std::string back;
+    ASSERT_EQ(mfconvtest::shell("fst2vcd " + fst, &back), 0);
+    std::remove(path.c_str());
+    std::remove(fst.c_str());
+    Vcd theirs = read_vcd(back);
+    EXPECT_EQ(theirs.widths, vcd.widths);
+    EXPECT_EQ(theirs.changes, vcd.changes);
+  }
 }
 
 }  // namespace

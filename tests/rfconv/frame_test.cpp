@@ -115,9 +115,9 @@ TEST(CommandLine, ThirdFileNameIsTheUsageLineAlone) {
 }
 
 TEST(CommandLine, UsageLineNamesTheProgramAsInvoked) {
-  kvtest::RunResult r = kvtest::run_program(rfconv::run, {"/usr/bin/conv", "-q"});
+  kvtest::RunResult r = kvtest::run_program(rfconv::run, {"/usr/bin/conv", "-x"});
   EXPECT_EQ(r.status, 1);
-  EXPECT_NE(r.err.find("-q : Unknown option\nUsage : /usr/bin/conv [-b<w>[:<h>]]"), std::string::npos);
+  EXPECT_NE(r.err.find("-x : Unknown option\nUsage : /usr/bin/conv [-b<w>[:<h>]]"), std::string::npos);
 }
 
 // --help and --version answer on the standard output alone, with status 0; only as the one argument; with
@@ -433,6 +433,79 @@ TEST(Run, OutputLinesShowTheRealSizes) {
   EXPECT_EQ(r.status, 0);
   EXPECT_NE(r.err.find("Output: GIF Version 87a, Width = 40000, Height = 4, Depth = 1\n"), std::string::npos);
   EXPECT_EQ(r.out.substr(6, 4), std::string("\x40\x9C\x04\x00", 4));
+}
+
+}  // namespace
+
+namespace {
+
+// The rows' extensions, in any letter case, and nothing else: a name without one is no format's.
+TEST(Formats, TheExtensionTable) {
+  const struct {
+    const char* name;
+    char letter;  // 0: none
+  } cases[] = {
+      {"x.gif", 'g'}, {"dir/x.GIF", 'g'}, {"x.png", 'n'}, {"x.Png", 'n'}, {"x.pcx", 'p'},
+      {"x.ras", 'c'}, {"x.sun", 's'},     {"x.im1", 's'}, {"x.txt", 0},   {"gif", 0},
+      {".gif", 0},    {"x.gif.bak", 0},   {"xgif", 0},    {"x.", 0},      {"a.gif/x", 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const rfconv::Writer* writer = rfconv::writer_for_name(c.name);
+    EXPECT_EQ(writer == nullptr ? 0 : writer->letter, c.letter);
+  }
+  for (const rfconv::Writer& row : rfconv::writers()) {
+    SCOPED_TRACE(row.letter);
+    EXPECT_EQ(rfconv::writer_for_name(std::string("out.") + row.extensions[0]), &row)
+        << "-d's names choose it again";
+  }
+}
+
+// Without -f the output's name chooses the format; an -f option always wins; a name of no format keeps
+// GIF. The image is what the -f option of that format writes.
+TEST(Formats, TheOutputsNameChoosesTheFormatWithoutAnFOption) {
+  const std::string in = kvtest::temp_path("by-name.ras");
+  kvtest::write_file(in, kSmall.bytes());
+  const struct {
+    std::vector<std::string> options;
+    const char* name;
+    const char* same_as;  // the -f option whose image it is
+  } cases[] = {
+      {{}, "a.gif", "-fg"},      {{}, "a.PNG", "-fn"},
+      {{}, "a.pcx", "-fp"},      {{}, "a.ras", "-fc"},
+      {{}, "a.sun", "-fs"},      {{}, "a.txt", "-fg"},
+      {{"-fp"}, "a.gif", "-fp"}, {{"-fg"}, "a.png", "-fg"},
+      {{"-f"}, "a.pcx", "-fp"},  {{"-fs", "-f"}, "a.png", "-fs"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.name) + " " + c.same_as);
+    const std::string out = kvtest::temp_path(c.name), expected = kvtest::temp_path("expected.bin");
+    std::vector<std::string> args = c.options;
+    args.insert(args.end(), {in, out});
+    ASSERT_EQ(convert(args).status, 0);
+    ASSERT_EQ(convert({c.same_as, in, expected}).status, 0);
+    EXPECT_EQ(kvtest::read_file(out), kvtest::read_file(expected));
+    std::filesystem::remove(out);
+    std::filesystem::remove(expected);
+  }
+  std::filesystem::remove(in);
+}
+
+// -q: no banner, no Input or Output line; the messages stay, with their usage line.
+TEST(CommandLine, AQuietRun) {
+  kvtest::RunResult r = convert({"-q"}, kSmall.bytes());
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.out, convert({}, kSmall.bytes()).out);
+  r = convert({"-q", "-x"}, kSmall.bytes());
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "-x : Unknown option\n" + kUsage);
+  r = convert({"-q"}, "");
+  EXPECT_EQ(r.err, "<stdin> : No KV6040/6045 raster file\n");
+  for (const char* invalid : {"-qq", "-q1", "-d"}) {
+    r = convert({invalid}, kSmall.bytes());
+    EXPECT_EQ(r.err, kBanner + invalid + " : Invalid option\n" + kUsage) << invalid;
+  }
 }
 
 }  // namespace
