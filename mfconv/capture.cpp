@@ -55,6 +55,26 @@ SampleView::SampleView(const MeasurementCapture& measurement, int kind) {
   }
 }
 
+std::vector<Trigger> triggers(const MeasurementCapture& measurement, const SampleView& view, int kind) {
+  std::vector<Trigger> found;
+  for (int a = 1; a <= 2; ++a) {
+    size_t samples = 0;
+    for (int p : view.pods()) {
+      const PodCapture& pod = measurement.pods[static_cast<size_t>(p)];
+      if (pod.connection == static_cast<unsigned>(a - 1))
+        samples = std::max(samples, pod.samples[static_cast<size_t>(kind)].size());
+    }
+    const StatusCapture& status = measurement.analyzers[static_cast<size_t>(a - 1)].status[kind == 1 ? 1 : 0];
+    if (status.present && status.trigger_smpnr >= 1 && static_cast<size_t>(status.trigger_smpnr) <= samples)
+      found.push_back({a, static_cast<size_t>(status.trigger_smpnr - 1)});
+  }
+  return found;
+}
+
+std::string trigger_name(const Trigger& trigger, const std::vector<Trigger>& all) {
+  return all.size() == 1 ? "trigger" : "trigger_" + std::to_string(trigger.analyzer);
+}
+
 std::vector<int> shown_channels(const LabelCapture& label, const SampleView& view) {
   std::vector<int> channels;
   for (int channel : label.channels) {

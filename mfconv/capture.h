@@ -112,6 +112,18 @@ class SampleView {
   size_t count_ = 0;
 };
 
+// The trigger of an analyzer whose pods the view shows: the index (from 0) of its trigger sample among
+// the samples of its pods. Files of versions 3 and 4 record it for each acquisition status (the state
+// samples the state status', the timing and glitch samples the timing status'); an analyzer whose
+// trigger sample lies outside its samples has no trigger here.
+struct Trigger {
+  int analyzer;  // 1 or 2
+  size_t index;
+};
+std::vector<Trigger> triggers(const MeasurementCapture& measurement, const SampleView& view, int kind);
+// The name of a trigger's column or channel: "trigger", or "trigger_<analyzer>" when both analyzers have one.
+std::string trigger_name(const Trigger& trigger, const std::vector<Trigger>& all);
+
 // A label's channels that the view shows, each once, in the label's order (the most significant first).
 std::vector<int> shown_channels(const LabelCapture& label, const SampleView& view);
 

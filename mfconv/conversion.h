@@ -243,6 +243,11 @@ void write_vcd(const Capture& capture, const Options& options, std::string_view 
 // The same as a text.
 std::string write_vcd(const Capture& capture, const Options& options, std::string_view version_line);
 
+// ---- Session file (session.cpp) ----
+
+// The samples as a sigrok session file: a ZIP archive of the metadata and the samples.
+void write_session(const Capture& capture, const Options& options, std::string_view version_line, Sink& sink);
+
 // ---- Table of samples (csv.cpp) ----
 
 // The samples as CSV: one row per sample, one column per channel or with -l per label.

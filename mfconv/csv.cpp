@@ -1,11 +1,13 @@
 // The table of samples (-fc), CSV as RFC 4180 has it: a header row, then one row per sample, each line
 // ending in CR LF. The columns: the sample number (from 1, as the listing counts), the time of the sample
-// with -t (in the unit of -t, the first sample at 0), then one column per channel of the pods that hold
+// with -t (in the unit of -t, the first sample at 0), a column "trigger" (one per analyzer whose trigger
+// sample lies among the samples, "trigger_<analyzer>" when there are two) that is 1 in the trigger
+// sample's row and 0 elsewhere, then one column per channel of the pods that hold
 // samples of the kind, or with -l one per label that has such channels, its value a number of the
 // label's channels, the first the most significant bit.
 //
-//   sample,time_ns,CLK,COUNT,/CS,SDATA
-//   1,0,0,0,1,0
+//   sample,time_ns,trigger,CLK,COUNT,/CS,SDATA
+//   1,0,0,0,0,1,0
 #include <charconv>
 #include <cstring>
 
@@ -41,6 +43,8 @@ void write_csv(const Capture& capture, const Options& options, std::string_view,
   const SampleView view(measurement, options.kind);
   std::string header = "sample";
   if (!options.unit.empty()) header += ",time_" + options.unit;
+  const std::vector<Trigger> marks = triggers(measurement, view, options.kind);
+  for (const Trigger& t : marks) header += "," + trigger_name(t, marks);
   std::vector<int> channels;             // without -l: the channels, one column each
   std::vector<std::vector<int>> labels;  // with -l: each label's channels
   if (options.labels) {
@@ -61,13 +65,17 @@ void write_csv(const Capture& capture, const Options& options, std::string_view,
   header += "\r\n";
   sink.append(header);
   // The most that one row writes: its number and time, and a column of 21 characters at most for each.
-  const size_t bound = 64 + 2 * channels.size() + 22 * labels.size();
+  const size_t bound = 64 + 2 * (marks.size() + channels.size()) + 22 * labels.size();
   for (size_t i = 0; i < view.count(); ++i) {
     char* w = sink.room(bound);
     w = std::to_chars(w, w + 24, i + 1).ptr;
     if (!options.unit.empty()) {
       *w++ = ',';
       w = std::to_chars(w, w + 24, i * options.period).ptr;
+    }
+    for (const Trigger& t : marks) {
+      *w++ = ',';
+      *w++ = t.index == i ? '1' : '0';
     }
     int pod = -1;
     unsigned word = 0;

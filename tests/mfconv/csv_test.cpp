@@ -11,7 +11,7 @@
 
 namespace {
 
-// The capture example's signals at sample i (from 0): a clock of four samples a cycle, a counter of the
+// The capture example's signals at sample i (from 0); its trigger is sample 17 (index 16): a clock of four samples a cycle, a counter of the
 // cycles, a chip select low in the cycles 4 to 11 and then the byte 0xA5 on the data line, MSB first.
 struct Signals {
   unsigned clk, count, cs, sdata;
@@ -36,12 +36,13 @@ TEST(Csv, PandasReadsTheLabelsOfTheCapture) {
                               &read),
             0);
   std::remove(csv.c_str());
-  std::string expected = "sample|time_ns|CLK|COUNT|/CS|SDATA\n";
-  expected += "int64 int64 int64 int64 int64 int64\n";
+  std::string expected = "sample|time_ns|trigger|CLK|COUNT|/CS|SDATA\n";
+  expected += "int64 int64 int64 int64 int64 int64 int64\n";
   for (unsigned i = 0; i < 64; ++i) {
     Signals s = capture_at(i);
-    expected += std::to_string(i + 1) + " " + std::to_string(10 * i) + " " + std::to_string(s.clk) + " " +
-                std::to_string(s.count) + " " + std::to_string(s.cs) + " " + std::to_string(s.sdata) + "\n";
+    expected += std::to_string(i + 1) + " " + std::to_string(10 * i) + (i == 16 ? " 1 " : " 0 ") +
+                std::to_string(s.clk) + " " + std::to_string(s.count) + " " + std::to_string(s.cs) + " " +
+                std::to_string(s.sdata) + "\n";
   }
   EXPECT_EQ(read, expected);
 }
@@ -59,13 +60,13 @@ TEST(Csv, TheCsvModuleReadsEveryChannel) {
                               &read),
             0);
   std::remove(csv.c_str());
-  std::string expected = "sample";
+  std::string expected = "sample trigger";
   for (int channel = 48; channel < 64; ++channel) expected += " ch" + std::to_string(channel);
   expected += "\n";
   for (unsigned i = 0; i < 64; ++i) {
     Signals s = capture_at(i);
     unsigned word = s.clk | s.count << 1 | s.cs << 5 | s.sdata << 6;
-    expected += std::to_string(i + 1);
+    expected += std::to_string(i + 1) + (i == 16 ? " 1" : " 0");
     for (int bit = 0; bit < 16; ++bit) expected += (word >> bit) & 1 ? " 1" : " 0";
     expected += "\n";
   }

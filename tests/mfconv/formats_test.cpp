@@ -48,4 +48,40 @@ TEST(Formats, TheHelpAndTheUsageLineComeFromTheRows) {
   EXPECT_TRUE(help.out.starts_with("Usage : mfconv [" + usage_formats + "] ")) << help.out;
 }
 
+// The trigger marker never lies: every format of samples marks the trigger sample where it lies among the
+// samples of its analyzer's pods, and nowhere when it lies outside them or the file has none.
+TEST(Formats, TheTriggerIsMarkedOnlyWhereItLiesAmongTheSamples) {
+  struct Case {
+    bool present;
+    int trigger_smpnr;
+    bool marked;
+  };
+  const Case kCases[] = {{true, 1, true},  {true, 3, true},   {true, 4, false},
+                         {true, 0, false}, {true, -1, false}, {false, 2, false}};
+  for (const Case& c : kCases) {
+    mfconv::Capture capture;
+    mfconv::MeasurementCapture& m = capture.measurements[0];
+    m.pods[0].connection = 0;
+    m.pods[0].counts[0] = 3;
+    m.pods[0].samples[0] = {1, 2, 3};
+    m.pods[1].connection = 1;  // analyzer 2's pod has one more sample; analyzer 1's trigger counts its own
+    m.pods[1].counts[0] = 4;
+    m.pods[1].samples[0] = {1, 2, 3, 4};
+    m.analyzers[0].status[0] = {.present = c.present, .trigger_smpnr = c.trigger_smpnr, .meas_samples = 3};
+    mfconv::Options options;
+    options.kind = 0;
+    for (const mfconv::FormatRow& row : mfconv::formats()) {
+      if (!row.samples) continue;
+      SCOPED_TRACE(testing::Message() << "-f" << row.letter << " trigger_smpnr " << c.trigger_smpnr);
+      std::stringbuf text;
+      mfconv::Sink sink(&text);
+      row.write(capture, options, "", sink);
+      ASSERT_TRUE(sink.flush());
+      // The VCD's header names trigger_smpnr in a comment: its marker is the wire.
+      EXPECT_EQ(text.str().find(row.letter == 'v' ? " trigger $end" : "trigger") != std::string::npos,
+                c.marked);
+    }
+  }
+}
+
 }  // namespace

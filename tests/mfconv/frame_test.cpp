@@ -14,7 +14,7 @@
 namespace {
 
 constexpr const char* kUsage =
-    "Usage : mfconv [-fv|-fj|-fc|-fi] [-mn|-mr|-mb] [-kt|-ks|-kg] [-l] [-t<n><unit>] [ifname [ofname]]\n";
+    "Usage : mfconv [-fv|-fj|-fs|-fc|-fi] [-mn|-mr|-mb] [-kt|-ks|-kg] [-l] [-t<n><unit>] [ifname [ofname]]\n";
 
 TEST(CommandLine, BadArgumentsGetTheirMessageAndTheUsageLine) {
   struct Case {
@@ -259,8 +259,9 @@ TEST(Formats, TheExtensionTable) {
     const char* name;
     char letter;  // 0: none
   } cases[] = {
-      {"x.vcd", 'v'}, {"dir/x.VCD", 'v'}, {"x.json", 'j'}, {"x.Json", 'j'},   {"x.csv", 'c'}, {"x.txt", 'i'},
-      {"x.mf", 0},    {"json", 0},        {".json", 0},    {"x.json.bak", 0}, {"x.", 0},      {"a.json/x", 0},
+      {"x.vcd", 'v'},    {"dir/x.VCD", 'v'}, {"x.json", 'j'}, {"x.Json", 'j'}, {"x.csv", 'c'},
+      {"x.txt", 'i'},    {"x.sr", 's'},      {"x.mf", 0},     {"json", 0},     {".json", 0},
+      {"x.json.bak", 0}, {"x.", 0},          {"a.json/x", 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -282,8 +283,8 @@ TEST(Formats, TheOutputsNameChoosesTheFormatWithoutAnFOption) {
     const char* name;
     const char* same_as;
   } cases[] = {
-      {{}, "a.json", "-fj"}, {{}, "a.CSV", "-fc"},      {{}, "a.txt", "-fi"},       {{}, "a.vcd", "-fv"},
-      {{}, "a.out", "-fv"},  {{"-fj"}, "a.vcd", "-fj"}, {{"-fv"}, "a.json", "-fv"},
+      {{}, "a.json", "-fj"}, {{}, "a.CSV", "-fc"}, {{}, "a.txt", "-fi"},      {{}, "a.sr", "-fs"},
+      {{}, "a.vcd", "-fv"},  {{}, "a.out", "-fv"}, {{"-fj"}, "a.vcd", "-fj"}, {{"-fv"}, "a.json", "-fv"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.name) + " " + c.same_as);

@@ -4,10 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -197,6 +199,64 @@ inline int shell(const std::string& command, std::string* output = nullptr) {
   int status = pclose(pipe.release());
   if (output != nullptr) *output = text;
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// The samples of one kind that mfprint lists for the chosen measurement: pod (1 to 6) -> sample words.
+inline std::map<int, std::vector<unsigned>> listed_samples(const std::string& file, const char* selection,
+                                                           const std::string& kind) {
+  std::string listing = kvtest::body(kvtest::list(file, {selection}).out);
+  std::map<int, std::vector<unsigned>> pods;
+  std::istringstream in(listing);
+  std::string line;
+  int pod = 0;
+  bool in_kind = false;
+  while (std::getline(in, line)) {
+    if (size_t at = line.find("pod");
+        at != std::string::npos && line.find("_acq_block") != std::string::npos) {
+      pod = line[at + 3] - '0';
+      in_kind = false;
+    } else if (line.find("_data") != std::string::npos) {
+      in_kind = line.find(kind + "_data") != std::string::npos;
+    } else if (line.find("_entries") != std::string::npos) {
+      in_kind = false;
+    } else if (in_kind && line.find("sample_") != std::string::npos) {
+      std::istringstream words(line.substr(28));
+      for (std::string digits; words >> digits;)
+        pods[pod].push_back(static_cast<unsigned>(std::stoul(digits, nullptr, 2)));
+    }
+  }
+  return pods;
+}
+
+// What "sigrok-cli -O bits" prints: channel name -> its bits, sample by sample.
+inline std::map<std::string, std::string> sigrok_bits(const std::string& bits) {
+  std::map<std::string, std::string> read;
+  std::istringstream in(bits);
+  for (std::string line; std::getline(in, line);) {
+    size_t colon = line.find(':');
+    if (line.starts_with("libsigrok") || line.starts_with("Acquisition") || line.starts_with("META") ||
+        colon == std::string::npos)
+      continue;
+    std::string digits = line.substr(colon + 1);
+    digits.erase(std::remove(digits.begin(), digits.end(), ' '), digits.end());
+    read[line.substr(0, colon)] += digits;
+  }
+  return read;
+}
+
+// The bits of every channel "chN" of the pods' samples, a pod past its last sample keeping its last value.
+inline std::map<std::string, std::string> channel_bits(const std::map<int, std::vector<unsigned>>& pods) {
+  size_t samples = 0;
+  for (const auto& [pod, words] : pods) samples = std::max(samples, words.size());
+  std::map<std::string, std::string> expected;
+  for (const auto& [pod, words] : pods) {
+    for (int bit = 0; bit < 16; ++bit) {
+      std::string& digits = expected["ch" + std::to_string(16 * (pod - 1) + bit)];
+      for (size_t i = 0; i < samples; ++i)
+        digits += (words[std::min(i, words.size() - 1)] >> bit) & 1 ? '1' : '0';
+    }
+  }
+  return expected;
 }
 
 }  // namespace mfconvtest

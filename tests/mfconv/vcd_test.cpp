@@ -78,43 +78,19 @@ Vcd read_vcd(const std::string& text) {
   return vcd;
 }
 
-// The samples of one kind that mfprint lists for the chosen measurement: pod (1 to 6) -> sample words.
-std::map<int, std::vector<unsigned>> listed_samples(const std::string& file, const char* selection,
-                                                    const std::string& kind) {
-  std::string listing = kvtest::body(kvtest::list(file, {selection}).out);
-  std::map<int, std::vector<unsigned>> pods;
-  std::istringstream in(listing);
-  std::string line;
-  int pod = 0;
-  bool in_kind = false;
-  while (std::getline(in, line)) {
-    if (size_t at = line.find("pod");
-        at != std::string::npos && line.find("_acq_block") != std::string::npos) {
-      pod = line[at + 3] - '0';
-      in_kind = false;
-    } else if (line.find("_data") != std::string::npos) {
-      in_kind = line.find(kind + "_data") != std::string::npos;
-    } else if (line.find("_entries") != std::string::npos) {
-      in_kind = false;
-    } else if (in_kind && line.find("sample_") != std::string::npos) {
-      std::istringstream words(line.substr(28));
-      for (std::string digits; words >> digits;)
-        pods[pod].push_back(static_cast<unsigned>(std::stoul(digits, nullptr, 2)));
-    }
-  }
-  return pods;
-}
-
 struct ExampleRun {
   const char* example;
   std::vector<std::string> options;
   const char* selection;  // mfprint's for the same measurement
   const char* kind;
+  std::string trigger;  // the bits of the trigger wire; none in version 0
 };
 const ExampleRun kRuns[] = {
-    {"kv6045-capture.mf", {}, "-pn", "timing"},       {"kv6045.mf", {}, "-pn", "timing"},
-    {"kv6045.mf", {"-kg"}, "-pn", "glitch"},          {"kv6045-v3.mf", {"-ks"}, "-pn", "state"},
-    {"kv6040-v0.mf", {"-mr", "-ks"}, "-pr", "state"},
+    {"kv6045-capture.mf", {}, "-pn", "timing", std::string(16, '0') + std::string(48, '1')},
+    {"kv6045.mf", {}, "-pn", "timing", "111111"},
+    {"kv6045.mf", {"-kg"}, "-pn", "glitch", "11"},
+    {"kv6045-v3.mf", {"-ks"}, "-pn", "state", "00111"},
+    {"kv6040-v0.mf", {"-mr", "-ks"}, "-pr", "state", ""},
 };
 
 std::string join(const std::vector<std::string>& words) {
@@ -124,7 +100,8 @@ std::string join(const std::vector<std::string>& words) {
 }
 
 // sigrok-cli reads every channel of the pods with samples, each sample one bit (the times count samples),
-// and a pod with fewer samples than another keeps its last value.
+// and a pod with fewer samples than another keeps its last value; the trigger wire rises at the trigger
+// sample.
 TEST(Vcd, SigrokCliReadsTheBitsOfEveryChannel) {
   const std::string bin = kvtest::bin_dir();
   for (const ExampleRun& run : kRuns) {
@@ -135,29 +112,12 @@ TEST(Vcd, SigrokCliReadsTheBitsOfEveryChannel) {
     std::string bits;
     ASSERT_EQ(mfconvtest::shell("sigrok-cli -I vcd -i " + vcd + " -O bits", &bits), 0);
     std::remove(vcd.c_str());
-    std::map<std::string, std::string> read;  // channel -> bits
-    std::istringstream in(bits);
-    for (std::string line; std::getline(in, line);) {
-      size_t colon = line.find(':');
-      if (!line.starts_with("ch") || colon == std::string::npos) continue;
-      std::string digits = line.substr(colon + 1);
-      digits.erase(std::remove(digits.begin(), digits.end(), ' '), digits.end());
-      read[line.substr(0, colon)] += digits;
-    }
     std::map<int, std::vector<unsigned>> pods =
-        listed_samples(mfconvtest::example(run.example), run.selection, run.kind);
+        mfconvtest::listed_samples(mfconvtest::example(run.example), run.selection, run.kind);
     ASSERT_FALSE(pods.empty());
-    size_t samples = 0;
-    for (const auto& [pod, words] : pods) samples = std::max(samples, words.size());
-    std::map<std::string, std::string> expected;
-    for (const auto& [pod, words] : pods) {
-      for (int bit = 0; bit < 16; ++bit) {
-        std::string& digits = expected["ch" + std::to_string(16 * (pod - 1) + bit)];
-        for (size_t i = 0; i < samples; ++i)
-          digits += (words[std::min(i, words.size() - 1)] >> bit) & 1 ? '1' : '0';
-      }
-    }
-    EXPECT_EQ(read, expected);
+    std::map<std::string, std::string> expected = mfconvtest::channel_bits(pods);
+    if (!run.trigger.empty()) expected["trigger"] = run.trigger;
+    EXPECT_EQ(mfconvtest::sigrok_bits(bits), expected);
   }
 }
 
@@ -244,17 +204,20 @@ TEST(Vcd, SamplesStandAtTheirTimesAndTheDumpEndsOnePeriodLater) {
     EXPECT_EQ(r.out.find("$comment", r.out.find("$enddefinitions")), std::string::npos);
 
     Vcd vcd = read_vcd(r.out);
-    EXPECT_EQ(vcd.widths.size(), 32u);
+    EXPECT_EQ(vcd.widths.size(), 33u);
+    EXPECT_EQ(vcd.widths.count("analyzer_1.trigger"), 1u);
     EXPECT_EQ(vcd.widths.count("pod1.ch0"), 1u);
     EXPECT_EQ(vcd.widths.count("pod2.ch31"), 1u);
     ASSERT_EQ(vcd.changes.size(), 3u);
     std::vector<std::string> first = vcd.changes[0];
-    EXPECT_EQ(first.size(), 32u);
+    EXPECT_EQ(first.size(), 33u);
+    EXPECT_TRUE(std::count(first.begin(), first.end(), "analyzer_1.trigger=0"));
     EXPECT_TRUE(std::count(first.begin(), first.end(), "pod1.ch0=1"));
     EXPECT_TRUE(std::count(first.begin(), first.end(), "pod1.ch1=0"));
     EXPECT_TRUE(std::count(first.begin(), first.end(), "pod2.ch31=1"));
-    // Pod 2 keeps its one sample; pod 1 changes.
-    EXPECT_EQ(vcd.changes[c.period], (std::vector<std::string>{"pod1.ch0=0", "pod1.ch1=1"}));
+    // Pod 2 keeps its one sample; pod 1 changes; the trigger rises at sample 2.
+    EXPECT_EQ(vcd.changes[c.period],
+              (std::vector<std::string>{"analyzer_1.trigger=1", "pod1.ch0=0", "pod1.ch1=1"}));
     EXPECT_EQ(vcd.changes[2 * c.period], (std::vector<std::string>{"pod1.ch0=1"}));
     EXPECT_EQ(vcd.last_time, 3 * c.period);
     EXPECT_TRUE(r.out.ends_with("#" + std::to_string(3 * c.period) + "\n"));
@@ -374,6 +337,67 @@ TEST(Vcd, SigrokCliReadsTheTrueSampleRate) {
     std::remove(vcd.c_str());
     EXPECT_NE(shown.find(c.rate), std::string::npos) << shown;
     EXPECT_NE(shown.find(c.samples), std::string::npos) << shown;
+  }
+}
+
+// -mb: both measurements in one VCD, each in its scope ("new", "ref") with its pods and analyzers below,
+// each the same as its own VCD; vcd2fst takes it and fst2vcd gives it back. A measurement without samples
+// of the kind has no scope.
+TEST(Vcd, BothMeasurementsStandOneAboveTheOther) {
+  const std::string bin = kvtest::bin_dir();
+  struct Case {
+    const char* example;
+    const char* options;
+    bool ref;  // the reference measurement holds samples of the kind
+  };
+  for (const Case& c : {Case{"kv6045.mf", "-l -t10ns", true}, Case{"kv6045.mf", "-kg", true},
+                        Case{"kv6045-capture.mf", "-l", false}}) {
+    SCOPED_TRACE(testing::Message() << c.example << " " << c.options);
+    const std::string file = mfconvtest::example(c.example);
+    std::vector<std::string> options;
+    std::istringstream words(c.options);
+    for (std::string w; words >> w;) options.push_back(w);
+    auto run = [&](const char* measurement) {
+      std::vector<std::string> args = options;
+      args.push_back(measurement);
+      kvtest::RunResult r = mfconvtest::convert(file, args);
+      EXPECT_EQ(r.status, 0) << kvtest::messages(r.err);
+      return r.out;
+    };
+    const std::string both = run("-mb");
+    Vcd vcd = read_vcd(both);
+    for (const char* scope : {"new", "ref"}) {
+      const std::string prefix = std::string(scope) + ".";
+      if (!c.ref && prefix == "ref.") {
+        EXPECT_EQ(both.find("$scope module ref $end"), std::string::npos);
+        continue;
+      }
+      Vcd alone = read_vcd(run(prefix == "new." ? "-mn" : "-mr"));
+      std::map<std::string, int> widths;
+      for (const auto& [name, width] : vcd.widths) {
+        if (name.starts_with(prefix)) widths[name.substr(prefix.size())] = width;
+      }
+      EXPECT_EQ(widths, alone.widths) << scope;
+      // Each change of the measurement's own VCD is a change of its scope at the same time.
+      for (const auto& [time, list] : alone.changes) {
+        std::vector<std::string> mine;
+        for (const std::string& change : vcd.changes[time]) {
+          if (change.starts_with(prefix)) mine.push_back(change.substr(prefix.size()));
+        }
+        EXPECT_EQ(mine, list) << scope << " at " << time;
+      }
+    }
+    const std::string path = kvtest::temp_path("both.vcd");
+    const std::string fst = kvtest::temp_path("both.fst");
+    kvtest::write_file(path, both);
+    ASSERT_EQ(mfconvtest::shell("vcd2fst " + path + " " + fst), 0);
+    std::string back;
+    ASSERT_EQ(mfconvtest::shell("fst2vcd " + fst, &back), 0);
+    std::remove(path.c_str());
+    std::remove(fst.c_str());
+    Vcd theirs = read_vcd(back);
+    EXPECT_EQ(theirs.widths, vcd.widths);
+    EXPECT_EQ(theirs.changes, vcd.changes);
   }
 }
 
