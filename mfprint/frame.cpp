@@ -1,6 +1,8 @@
 // The program frame: banner, command line, the input and the output, the column headings and the four
 // section listings in file order. Also the fatal-error routine and the section protocol that the
 // measurements and the settings follow.
+#include "frame/frame.h"
+
 #include <cstdarg>
 #include <filesystem>
 #include <fstream>
@@ -27,10 +29,14 @@ constexpr const char* kHelp =
     " -p alone: all four; no -p: the header\n"
     "  ifname           the measurement file (default: standard input)\n"
     "  ofname           the listing (default: standard output)\n"
+    "  -d<folder>       every file name is an input; each listing goes into the folder as <base name>.txt\n"
+    "  -q               quiet: no banner\n"
     "  --help           shows this help\n"
     "  --version        shows the program's name line, its version and the package's\n";
 // --version: the name line, then this.
 constexpr const char* kVersion = "mfprint 2.01 (package " KV_PACKAGE_NAME " " KV_PACKAGE_VERSION ")\n";
+
+constexpr kvframe::Program kProgram = {"mfprint", "2.01", "", "", 1};  // for a run over many files
 
 // The -p option's letters and the sections they select.
 struct SectionLetter {
@@ -65,6 +71,7 @@ std::vector<std::string> parse_command_line(const std::vector<std::string>& args
   size_t i = 1;
   for (; i < args.size() && args[i].starts_with('-'); ++i) {
     const std::string& option = args[i];
+    if (option == "-q" || (option.starts_with("-d") && option.size() > 2)) continue;  // the frame's
     if (option.size() < 2 || option[1] != 'p') fatal(true, "%s : Unknown option", option.c_str());
     unsigned letters = option.size() == 2 ? kAllSections : 0;
     for (size_t k = 2; k < option.size(); ++k) {
@@ -139,8 +146,21 @@ int run(const std::vector<std::string>& args, std::istream& in, std::ostream& ou
     return out ? 0 : 1;
   }
   try {
-    write_err(kBanner);
-    write_err(kNotice);
+    if (!kvframe::quiet_option(args)) {
+      write_err(kBanner);
+      write_err(kNotice);
+    }
+    if (kvframe::folder_option(args)) {
+      // Many files: the options checked once, then a run of its own for each file.
+      std::vector<std::string> options(args.begin(), args.begin() + 1);
+      for (size_t i = 1; i < args.size() && args[i].starts_with('-'); ++i) options.push_back(args[i]);
+      parse_command_line(options);
+      kvframe::Frame frame(kProgram, args, err);
+      frame.set_usage(usage_line() + "\n");
+      status = kvframe::run_each(frame, args, "txt", run, in, out);
+      g.err = nullptr;
+      return status;
+    }
     std::vector<std::string> files = parse_command_line(args);
 
     // The input is read as raw bytes, standard input as well.
