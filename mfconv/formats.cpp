@@ -42,6 +42,13 @@ constexpr FormatRow kFormats[] = {
      .samples = false,
      .takes_both = false,
      .write = write_summary},
+    {.letter = 'd',
+     .help = "the new measurement against the reference: where their samples differ",
+     .both = true,
+     .settings = false,
+     .samples = false,
+     .takes_both = false,
+     .write = write_difference},
 };
 
 }  // namespace
