@@ -2,38 +2,46 @@
 BUILD      ?= build
 ASAN_BUILD ?= build-asan
 FUZZ_BUILD ?= build-fuzz
-JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
+# How many jobs build and test at once: JOBS=N, else make's own -jN, else one per core. The CMake builds
+# are handed the number themselves, without make's job server in MAKEFLAGS: so `make -j4` and `make JOBS=4`
+# both limit them, and their make meets no -j beside the job server.
+JOBS       ?= $(or $(patsubst -j%,%,$(filter -j%,$(MAKEFLAGS))),$(shell nproc 2>/dev/null || echo 2))
+CMAKE_BUILD = env -u MAKEFLAGS -u MFLAGS -u MAKELEVEL cmake --build
 PREFIX     ?= /usr/local
 DESTDIR    ?=
 
 .PHONY: all demo check check-asan bench fuzz-smoke tools clean format install uninstall package
 
+# A plain build installs nothing: a missing tool is named (with the packages to install) and the build
+# stops. check, check-asan, fuzz-smoke and package install the Debian packages they miss when run as root.
 all:
-	@scripts/ensure-tools build
+	@scripts/ensure-tools --name-only build
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release
-	cmake --build $(BUILD) -j $(JOBS)
+	$(CMAKE_BUILD) $(BUILD) -j $(JOBS)
 
+# The demo's outputs go into $(BUILD)/demo, which clean removes.
 demo: all
-	@scripts/demo $(BUILD)/bin
+	@scripts/demo $(BUILD)/bin $(BUILD)/demo
 
 check:
 	@scripts/ensure-tools build test package
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release
-	cmake --build $(BUILD) -j $(JOBS) --target all tests
+	$(CMAKE_BUILD) $(BUILD) -j $(JOBS) --target all tests
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) --no-tests=error
 
 check-asan:
 	@scripts/ensure-tools build test
 	cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DKV_SANITIZE=ON
-	cmake --build $(ASAN_BUILD) -j $(JOBS) --target all tests
+	$(CMAKE_BUILD) $(ASAN_BUILD) -j $(JOBS) --target all tests
 	cd $(ASAN_BUILD) && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	  ctest --output-on-failure -j $(JOBS) --no-tests=error
 
-# The programs, their manual pages and the documents under $(DESTDIR)$(PREFIX); uninstall removes them.
+# The programs, their manual pages and the documents under $(DESTDIR)$(PREFIX); uninstall removes them,
+# and the folders the install made, from what the build installs (it builds nothing).
 install: all
-	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"
+	@scripts/install $(BUILD) "$(DESTDIR)" "$(PREFIX)"
 
-uninstall: all
+uninstall:
 	@scripts/uninstall $(BUILD) "$(DESTDIR)$(PREFIX)"
 
 # A Debian package of the same files under /usr, in $(BUILD)/.
@@ -48,11 +56,11 @@ fuzz-smoke:
 	@scripts/ensure-tools build fuzz
 	cmake -S . -B $(FUZZ_BUILD) -DCMAKE_BUILD_TYPE=Debug -DKV_FUZZ=ON -DKV_TESTS=OFF \
 	  -DCMAKE_CXX_COMPILER=clang++-14 '-DCMAKE_CXX_FLAGS_DEBUG=-g -O1'
-	cmake --build $(FUZZ_BUILD) -j $(JOBS)
+	$(CMAKE_BUILD) $(FUZZ_BUILD) -j $(JOBS)
 	@scripts/fuzz-smoke $(FUZZ_BUILD)
 
 format:
-	find mfprint mfconv raster rfconv rfprint tests bench fuzz -name '*.cpp' -o -name '*.h' | xargs -r clang-format -i
+	find frame mfprint mfconv raster rfconv rfprint tests bench fuzz -name '*.cpp' -o -name '*.h' | xargs -r clang-format -i
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD)

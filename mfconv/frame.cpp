@@ -35,7 +35,9 @@ constexpr const char* kHelp =
     "  ifname       the measurement file (default: standard input)\n"
     "  ofname       the output (default: standard output)\n"
     "  --help       shows this help\n"
-    "  --version    shows the program's name line and the package version\n";
+    "  --version    shows the program's name line, its version and the package's\n";
+// --version: the name line, then this.
+constexpr const char* kVersion = "mfconv 1.0 (package " KV_PACKAGE_NAME " " KV_PACKAGE_VERSION ")\n";
 
 std::string help_text() {
   std::string text;
@@ -169,8 +171,7 @@ int run(const std::vector<std::string>& args, std::istream& in, std::ostream& ou
   std::string input_name = "<stdin>";
   // --help and --version answer on the standard output, each only as the one argument.
   if (args.size() == 2 && (args[1] == "--help" || args[1] == "--version")) {
-    out << (args[1] == "--help" ? usage_line() + help_text()
-                                : std::string(kBanner) + "\n" KV_PACKAGE_NAME " " KV_PACKAGE_VERSION "\n");
+    out << (args[1] == "--help" ? usage_line() + help_text() : std::string(kBanner) + "\n" + kVersion);
     out.flush();
     return out ? 0 : 1;
   }

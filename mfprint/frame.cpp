@@ -23,12 +23,14 @@ constexpr const char* kNotice = "Linux edition, free to copy and use.\n";
 constexpr const char* kUsage = "Usage : %s [-p[h|[n]|[r]|s]] [ifname [ofname]]\n";
 // --help: the usage line, then this.
 constexpr const char* kHelp =
-    "  -p[h|n|r|s]  sections to list: h file header, n new and r reference measurement, s settings;"
+    "  -p[h|[n]|[r]|s]  sections to list: h file header, n new and r reference measurement, s settings;"
     " -p alone: all four; no -p: the header\n"
-    "  ifname       the measurement file (default: standard input)\n"
-    "  ofname       the listing (default: standard output)\n"
-    "  --help       shows this help\n"
-    "  --version    shows the program's name line and the package version\n";
+    "  ifname           the measurement file (default: standard input)\n"
+    "  ofname           the listing (default: standard output)\n"
+    "  --help           shows this help\n"
+    "  --version        shows the program's name line, its version and the package's\n";
+// --version: the name line, then this.
+constexpr const char* kVersion = "mfprint 2.01 (package " KV_PACKAGE_NAME " " KV_PACKAGE_VERSION ")\n";
 
 // The -p option's letters and the sections they select.
 struct SectionLetter {
@@ -131,8 +133,7 @@ int run(const std::vector<std::string>& args, std::istream& in, std::ostream& ou
   int status = 0;
   // --help and --version answer on the standard output, each only as the one argument.
   if (args.size() == 2 && (args[1] == "--help" || args[1] == "--version")) {
-    out << (args[1] == "--help" ? usage_line() + kHelp
-                                : std::string(kBanner) + KV_PACKAGE_NAME " " KV_PACKAGE_VERSION "\n");
+    out << (args[1] == "--help" ? usage_line() + kHelp : std::string(kBanner) + kVersion);
     out.flush();
     g.err = nullptr;
     return out ? 0 : 1;

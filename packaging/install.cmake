@@ -1,7 +1,8 @@
 # What `make install` and the package install: every program (a folder of the top level with a program of
 # its own name, so a new program needs no line here) into bin/, its manual page docs/<program>.1
 # compressed as Debian does (gzip -9n) into share/man/man1/, and the README, the licence, the copyright
-# file, the changelog and the example files into share/doc/<package>/.
+# file, the changelog and the example files into share/doc/<package>/. The installed README is the
+# source tree's without what only the source tree has (installed_readme.sh).
 get_property(kv_folders DIRECTORY ${CMAKE_SOURCE_DIR} PROPERTY SUBDIRECTORIES)
 set(kv_programs)
 foreach(folder IN LISTS kv_folders)
@@ -35,10 +36,17 @@ add_custom_command(OUTPUT ${kv_changelog}
                    COMMAND sh -c "gzip -9n -c \"$0\" > \"$1\"" ${CMAKE_SOURCE_DIR}/packaging/changelog
                            ${kv_changelog}
                    DEPENDS ${CMAKE_SOURCE_DIR}/packaging/changelog VERBATIM)
-add_custom_target(kv_docs ALL DEPENDS ${kv_man_pages} ${kv_changelog})
+set(kv_readme ${CMAKE_BINARY_DIR}/packaging/README.md)
+add_custom_command(OUTPUT ${kv_readme}
+                   COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/packaging
+                   COMMAND sh ${CMAKE_SOURCE_DIR}/packaging/installed_readme.sh ${CMAKE_SOURCE_DIR}/README.md
+                           ${kv_readme}
+                   DEPENDS ${CMAKE_SOURCE_DIR}/README.md ${CMAKE_SOURCE_DIR}/packaging/installed_readme.sh
+                   VERBATIM)
+add_custom_target(kv_docs ALL DEPENDS ${kv_man_pages} ${kv_changelog} ${kv_readme})
 
 install(FILES ${kv_man_pages} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
-install(FILES ${CMAKE_SOURCE_DIR}/README.md ${CMAKE_SOURCE_DIR}/LICENSE ${CMAKE_SOURCE_DIR}/packaging/copyright
+install(FILES ${kv_readme} ${CMAKE_SOURCE_DIR}/LICENSE ${CMAKE_SOURCE_DIR}/packaging/copyright
               ${kv_changelog}
         DESTINATION ${CMAKE_INSTALL_DOCDIR})
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/examples DESTINATION ${CMAKE_INSTALL_DOCDIR})

@@ -1,14 +1,13 @@
 // The program frame: banner, command line, loading the raster file, the output and the one writer of the
 // chosen format, the exit status.
+#include "frame/frame.h"
+
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
-#include <filesystem>
-#include <fstream>
 #include <istream>
 #include <memory>
-#include <new>
 #include <ostream>
-#include <system_error>
 
 #include "package_version.h"
 #include "raster/raster.h"
@@ -19,49 +18,108 @@ namespace rfconv {
 
 namespace {
 
-constexpr const char* kBanner = "KV6040/KV6045 - Raster File Conversion Utility, Version 2.0\n";
-constexpr const char* kNotice = "Screen dumps of the KV6040/KV6045 logic analyzers, converted for Linux.\n";
-constexpr const char* kUsage = "Usage : %s [-b<w>[:<h>]] [-c<i>=<R>:<G>:<B>] [-fg|-fc|-fp|-fs|-fn] [-i] %s";
-constexpr const char* kUsageRest = "[-p<cv>=<i>] [-r] [-s<w>[:<h>]] [ifname [ofname]]";
-// --help: the usage line, then this.
-constexpr const char* kHelp =
+constexpr kvframe::Program kProgram = {
+    "rfconv", "2.0", "KV6040/KV6045 - Raster File Conversion Utility, Version 2.0",
+    "Screen dumps of the KV6040/KV6045 logic analyzers, converted for Linux.", 1};
+// The usage line: its formats come from the rows of the writers.
+constexpr const char* kUsageHead = "Usage : %s [-b<w>[:<h>]] [-c<i>=<R>:<G>:<B>] ";
+constexpr const char* kUsageTail = " [-i] [-p<cv>=<i>] [-r] [-s<w>[:<h>]] [ifname [ofname]]";
+// --help: the usage line, then these, the formats' line after the first.
+constexpr const char* kHelpBorder =
     "  -b<w>[:<h>]            border: w columns (0-9) at each side, h rows (1-9) at the top and bottom\n"
-    "  -c<i>=<R>[:<G>[:<B>]]  colour of output value i (0-255): red, green, blue (0-255 each)\n"
-    "  -fg|-fc|-fp|-fs|-fn    output format: GIF 87a (default), raster file, PCX 5, Sun raster, PNG\n"
+    "  -c<i>=<R>:<G>:<B>      colour of output value i (0-255): red, green, blue (0-255 each; :<G> and :<B>"
+    " may be left out)\n";
+constexpr const char* kHelpRest =
     "  -i                     inverts the grey levels: pixel map entries 0 and 3, 1 and 2 exchanged\n"
     "  -p<cv>=<i>             raster pixel value cv (0-3) becomes output value i (0-255)\n"
     "  -r                     turns the picture a quarter turn clockwise\n"
     "  -s<w>[:<h>]            every pixel becomes a block w wide and h high (1-9)\n"
     "  ifname                 the raster file (default: standard input)\n"
     "  ofname                 the image (default: standard output)\n"
+    "  -d<folder>             every file name is an input; each output goes into the folder, named by the"
+    " input's base name and the format's extension\n"
+    "  -q                     quiet: no banner, no Input and Output lines\n"
     "  --help                 shows this help\n"
-    "  --version              shows the program's name line and the package version\n";
+    "  --version              shows the program's name line, its version and the package's\n";
+constexpr size_t kHelpColumn = 25;  // where the help's descriptions begin
 
-// The output formats, by the letter of the -f option.
-constexpr Writer kWriters[] = {
-    {'s', write_sun, sun_fits, nullptr},       {'g', write_gif, gif_fits, nullptr},
-    {'c', write_raster, raster_fits, nullptr}, {'p', write_pcx, pcx_fits, nullptr},
-    {'n', write_png, png_fits, load_png},
-};
-
-// Thrown by fatal and caught by run: the one way a run ends early.
-struct Exit {
-  int status;
-};
-
-// What fatal needs: where messages go and the name for the usage line.
-struct Frame {
-  std::ostream* err = nullptr;
-  std::string program_name;
-};
-Frame frame;
-
-void write_err(const std::string& text) {
-  frame.err->write(text.data(), static_cast<std::streamsize>(text.size()));
+// "-fg|-fc|...": the -f options of the rows.
+std::string format_choices() {
+  std::string text;
+  for (const Writer& row : writers()) {
+    text += (text.empty() ? "-f" : "|-f");
+    text += row.letter;
+  }
+  return text;
 }
 
-// The whole text, however long (a message names a file, and file names have no set length).
-__attribute__((format(printf, 1, 0))) std::string format_text(const char* format, va_list args) {
+std::string usage_line(const std::string& program_name) {
+  return kvframe::with_argument(kUsageHead, program_name) + "[" + format_choices() + "]" + kUsageTail;
+}
+
+std::string help_text() {
+  std::string formats = "  " + format_choices();
+  formats.resize(std::max(kHelpColumn, formats.size() + 1), ' ');
+  formats += "output format: ";
+  bool first = true;
+  for (const Writer& row : writers()) {
+    formats += std::string(first ? "" : ", ") + row.name + (row.letter == kDefaultFormat ? " (default)" : "");
+    first = false;
+  }
+  return kHelpBorder + formats + "\n" + kHelpRest;
+}
+
+// Loads the raster file named on the command line, or standard input, turned if asked.
+void load(const kvframe::Frame& frame, const Conversion& conv, std::istream& std_in, raster::Image& image) {
+  kvframe::Input input(conv.input_name, std_in);
+  if (!input.open()) frame.fatal(input.name() + " : Cannot open");
+  raster::Load status = raster::load_raster(input.stream(), conv.rotate, &frame.info(), image);
+  if (status != raster::Load::kOk) {
+    // The loader's messages name the input where they have a "%s".
+    frame.fatal(kvframe::with_argument(raster::load_message(status, true), input.name()));
+  }
+}
+
+// One conversion, from the input to the output that `conv` names: the exit status.
+int convert(const kvframe::Frame& frame, const Conversion& conv, std::istream& in, std::ostream& out) {
+  std::unique_ptr<ByteSink> sink;
+  kvframe::Output output(conv.output_name, out);
+  const int status = frame.guard(conv.input_name.empty() ? "<stdin>" : conv.input_name, [&] {
+    raster::Image image;
+    load(frame, conv, in, image);
+    const OutputImage picture(image, conv.pixel_map, conv.scale);
+    const Writer* writer = find_writer(conv.format);
+    // Every error that the header and the options decide ends the run here, before the output is made:
+    // a file named as the output stays as it was.
+    if (const char* refused = writer->check(picture)) frame.fatal(refused);
+    if (writer->load != nullptr) writer->load();
+
+    if (!output.open()) frame.fatal(output.name() + " : Cannot create");
+    sink = std::make_unique<ByteSink>(output.stream());
+    writer->write(picture, conv.colour_map, *sink, frame.info());
+
+    // The one close of the output: every byte handed over, the file closed. A failed close is no silent
+    // failure: the image is incomplete, and the user is told so.
+    sink->flush();
+    sink.reset();
+    if (!output.close()) {
+      frame.write_err(output.name() + " : Write error\n");
+      return 255;
+    }
+    return 0;
+  });
+  if (sink) sink->flush();
+  // A cut image would pass for a whole one: a file that this run created does not stay. A device, or a
+  // file that was there before, is left alone with what the writer wrote so far.
+  if (status != 0) output.discard();
+  return status;
+}
+
+}  // namespace
+
+void fatal(bool usage, const char* format, ...) {
+  va_list args;
+  va_start(args, format);
   va_list again;
   va_copy(again, args);
   std::string text;
@@ -72,118 +130,42 @@ __attribute__((format(printf, 1, 0))) std::string format_text(const char* format
     text.resize(static_cast<size_t>(n));
   }
   va_end(again);
-  return text;
-}
-
-__attribute__((format(printf, 1, 2))) std::string format_text(const char* format, ...) {
-  va_list args;
-  va_start(args, format);
-  std::string text = format_text(format, args);
   va_end(args);
-  return text;
-}
-
-// Loads the raster file named on the command line, or standard input, turned if asked.
-void load(const Conversion& conv, std::istream& std_in, raster::Image& image) {
-  std::ifstream file;
-  std::istream* in = &std_in;
-  if (!conv.input_name.empty()) {
-    // A directory opens as a file here but cannot be read: it cannot be opened as an input.
-    std::error_code ec;
-    if (!std::filesystem::is_directory(conv.input_name, ec)) {
-      file.open(conv.input_name, std::ios::in | std::ios::binary);
-    }
-    if (!file.is_open()) fatal(false, "%s : Cannot open", conv.input_name.c_str());
-    in = &file;
-  }
-  const std::string name = conv.input_name.empty() ? "<stdin>" : conv.input_name;
-  raster::Load status = raster::load_raster(*in, conv.rotate, frame.err, image);
-  if (status != raster::Load::kOk) {
-    // The loader's messages name the input where they have a "%s".
-    std::string message = raster::load_message(status, true);
-    if (size_t at = message.find("%s"); at != std::string::npos) message.replace(at, 2, name);
-    fatal(false, "%s", message.c_str());
-  }
-}
-
-}  // namespace
-
-const Writer* find_writer(char letter) {
-  for (const Writer& row : kWriters) {
-    if (row.letter == letter) return &row;
-  }
-  return nullptr;
-}
-
-void fatal(bool usage, const char* format, ...) {
-  va_list args;
-  va_start(args, format);
-  std::string text = format_text(format, args);
-  va_end(args);
-  write_err(text + "\n");
-  if (usage) write_err(format_text(kUsage, frame.program_name.c_str(), kUsageRest) + "\n");
-  throw Exit{1};
+  throw kvframe::Fatal{text, usage};
 }
 
 int run(const std::vector<std::string>& args, std::istream& in, std::ostream& out, std::ostream& err) {
-  frame = Frame{&err, args.empty() ? "rfconv" : args[0]};
-  std::ofstream out_file;
-  std::unique_ptr<ByteSink> sink;
-  int status = 0;
-  // --help and --version answer on the standard output, each only as the one argument.
-  if (args.size() == 2 && (args[1] == "--help" || args[1] == "--version")) {
-    out << (args[1] == "--help" ? format_text(kUsage, frame.program_name.c_str(), kUsageRest) + "\n" + kHelp
-                                : std::string(kBanner) + KV_PACKAGE_NAME " " KV_PACKAGE_VERSION "\n");
-    out.flush();
-    return out ? 0 : 1;
-  }
-  try {
-    write_err(kBanner);
-    write_err(kNotice);
+  kvframe::Frame frame(kProgram, args, err);
+  const std::string usage = usage_line(frame.program_name());
+  if (auto answered = kvframe::help_or_version(kProgram, args, usage, help_text(), out)) return *answered;
+  frame.set_usage(usage + "\n");
+  if (kvframe::quiet_option(args)) frame.set_quiet();
+  const int status = frame.guard("<stdin>", [&] {
+    frame.write_banner();
     Conversion conv;
     std::vector<std::string> files = parse_command_line(args, conv);
-    if (files.size() > 2) fatal(false, kUsage, frame.program_name.c_str(), kUsageRest);
+    if (!conv.folder.empty()) {
+      // Many inputs into one folder, each output named by the format's extension.
+      if (files.empty()) frame.fatal(usage);
+      const kvframe::Batch batch(frame, conv.folder, files, kvframe::is_terminal(err));
+      return batch.run(find_writer(conv.format)->extensions[0],
+                       [&](const std::string& input, const std::string& output, const kvframe::Frame& file) {
+                         Conversion one = conv;
+                         one.input_name = input;
+                         one.output_name = output;
+                         return convert(file, one, in, out);
+                       });
+    }
+    if (files.size() > 2) frame.fatal(usage);
     if (files.size() >= 1) conv.input_name = files[0];
     if (files.size() >= 2) conv.output_name = files[1];
-
-    raster::Image image;
-    load(conv, in, image);
-    const OutputImage output(image, conv.pixel_map, conv.scale);
-    const Writer* writer = find_writer(conv.format);
-    if (!writer->fits(output)) fatal(false, "Output image too large");
-    if (writer->load != nullptr) writer->load();  // before the output is created
-
-    std::ostream* os = &out;
-    if (!conv.output_name.empty()) {
-      out_file.open(conv.output_name, std::ios::out | std::ios::binary | std::ios::trunc);
-      if (!out_file) fatal(false, "%s : Cannot create", conv.output_name.c_str());
-      os = &out_file;
+    // Without -f the output's name may choose the format.
+    if (!conv.format_chosen) {
+      if (const Writer* named = writer_for_name(conv.output_name)) conv.format = named->letter;
     }
-    sink = std::make_unique<ByteSink>(*os);
-    writer->write(output, conv.colour_map, *sink, err);
-
-    // The one close of the output: every byte handed over, the file closed.
-    sink->flush();
-    sink.reset();
-    if (out_file.is_open()) {
-      out_file.close();
-      if (!out_file) status = 255;
-    } else {
-      out.flush();
-      if (!out) status = 255;
-    }
-    // A failed close is no silent failure: the image is incomplete, and the user is told so.
-    if (status == 255) {
-      write_err((conv.output_name.empty() ? std::string("<stdout>") : conv.output_name) + " : Write error\n");
-    }
-  } catch (const Exit& e) {
-    status = e.status;
-  } catch (const std::bad_alloc&) {
-    // Memory ran out outside the loader's own checks (the buffers, the LZW table): as fatal reports it.
-    write_err("Not enough memory\n");
-    status = 1;
-  }
-  if (sink) sink->flush();  // what a failed writer wrote so far stays in the output
+    if (conv.output_name.empty() && kvframe::is_terminal(out)) frame.fatal(kvframe::terminal_refusal());
+    return convert(frame, conv, in, out);
+  });
   out.flush();
   err.flush();
   return status;

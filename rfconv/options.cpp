@@ -8,6 +8,8 @@
 //   -p<v>=<i>                pixel map entry v (0-3) = i (0-255)
 //   -r                       turns the image a quarter turn while loading (the rest is ignored)
 //   -s<w>[:<h>]              scale: sx = w (1-9), sy = h (1-9) if given
+//   -d<folder>               every file name is an input; each output goes into the folder
+//   -q                       quiet: no banner, no "Input :" or "Output:" line (nothing after the q)
 #include <utility>
 
 #include "rfconv/conversion.h"
@@ -74,6 +76,7 @@ bool format(Cursor& c, Conversion& conv) {
   const char letter = c.text[c.at++];
   if (find_writer(letter) == nullptr || !c.done()) return false;
   conv.format = letter;
+  conv.format_chosen = true;
   return true;
 }
 
@@ -107,13 +110,25 @@ bool scale(Cursor& c, Conversion& conv) {
   return true;
 }
 
+bool folder(Cursor& c, Conversion& conv) {
+  if (c.done()) return false;
+  conv.folder = c.text.substr(c.at);
+  return true;
+}
+
+bool quiet(Cursor& c, Conversion& conv) {
+  conv.quiet = true;
+  return c.done();
+}
+
 // Each option letter and what it does with its value text; false: the text breaks the option's rules.
 struct Option {
   char letter;
   bool (*apply)(Cursor& value, Conversion& conv);
 };
 constexpr Option kOptions[] = {
-    {'b', border}, {'c', colour}, {'f', format}, {'i', invert}, {'p', pixel}, {'r', rotate}, {'s', scale},
+    {'b', border}, {'c', colour}, {'d', folder}, {'f', format}, {'i', invert},
+    {'p', pixel},  {'q', quiet},  {'r', rotate}, {'s', scale},
 };
 
 }  // namespace

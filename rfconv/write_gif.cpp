@@ -169,13 +169,14 @@ class LzwEncoder {
 
 }  // namespace
 
-bool gif_fits(const OutputImage& image) {
-  return image.width() <= kMaxSide && image.height() <= kMaxSide;
+const char* gif_check(const OutputImage& image) {
+  if (image.width() > kMaxSide || image.height() > kMaxSide) return kTooLarge;
+  if (image.output_depth() > 4) return "The GIF image requires more than 16 colors";
+  return nullptr;
 }
 
 void write_gif(const OutputImage& image, const ColourMap& colours, ByteSink& out, std::ostream& err) {
   const int depth = image.output_depth();
-  if (depth > 4) fatal(false, "The GIF image requires more than 16 colors");
   char line[128];
   std::snprintf(line, sizeof line, "Output: GIF Version 87a, Width = %d, Height = %d, Depth = %d\n",
                 static_cast<int>(image.width()), static_cast<int>(image.height()), depth);

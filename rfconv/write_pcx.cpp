@@ -63,8 +63,8 @@ int bits_per_pixel(int depth) {
 
 }  // namespace
 
-bool pcx_fits(const OutputImage& image) {
-  return image.width() <= kMaxSide && image.height() <= kMaxSide;
+const char* pcx_check(const OutputImage& image) {
+  return image.width() > kMaxSide || image.height() > kMaxSide ? kTooLarge : nullptr;
 }
 
 void write_pcx(const OutputImage& image, const ColourMap& colours, ByteSink& out, std::ostream& err) {

@@ -132,12 +132,13 @@ void load_png() {
   if (missing != nullptr) fatal(false, "%s : no %s in the PNG library (libpng 1.6)", png_library, missing);
 }
 
-bool png_fits(const OutputImage& image) {
-  return image.width() <= kMaxSide && image.height() <= kMaxSide;
+const char* png_check(const OutputImage& image) {
+  if (image.width() == 0 || image.height() == 0) return "The PNG image requires at least one pixel";
+  if (image.width() > kMaxSide || image.height() > kMaxSide) return kTooLarge;
+  return nullptr;
 }
 
 void write_png(const OutputImage& image, const ColourMap& colours, ByteSink& out, std::ostream& err) {
-  if (image.width() == 0 || image.height() == 0) fatal(false, "The PNG image requires at least one pixel");
   const int depth = image.output_depth();
   char line[128];
   std::snprintf(line, sizeof line, "Output: PNG, Width = %d, Height = %d, Depth = %d\n",

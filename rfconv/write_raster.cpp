@@ -24,13 +24,14 @@ constexpr long kMaxSide = 32767;  // width and height are signed 16-bit
 
 }  // namespace
 
-bool raster_fits(const OutputImage& image) {
-  return image.width() <= kMaxSide && image.height() <= kMaxSide;
+const char* raster_check(const OutputImage& image) {
+  if (image.width() > kMaxSide || image.height() > kMaxSide) return kTooLarge;
+  if (image.output_depth() > 2) return "Corvina image requires more than 4 colors";
+  return nullptr;
 }
 
 void write_raster(const OutputImage& image, const ColourMap&, ByteSink& out, std::ostream& err) {
   const int depth = image.output_depth();
-  if (depth > 2) fatal(false, "Corvina image requires more than 4 colors");
   char line[128];
   std::snprintf(line, sizeof line, "Output: Version 0, Width = %d, Height = %d, Depth = %d\n",
                 static_cast<int>(image.width()), static_cast<int>(image.height()), depth);

@@ -34,9 +34,10 @@ int bits_per_pixel(const OutputImage& image) {
 
 }  // namespace
 
-bool sun_fits(const OutputImage& image) {
+const char* sun_check(const OutputImage& image) {
   const long long length = static_cast<long long>(row_length(image, bits_per_pixel(image))) * image.height();
-  return image.width() <= kMaxWord && image.height() <= kMaxWord && length <= kMaxWord;
+  const bool fits = image.width() <= kMaxWord && image.height() <= kMaxWord && length <= kMaxWord;
+  return fits ? nullptr : kTooLarge;
 }
 
 void write_sun(const OutputImage& image, const ColourMap& colours, ByteSink& out, std::ostream& err) {

@@ -1,14 +1,12 @@
 // The print frame: banner, command line, the input and the printer stream, the load of the raster file,
 // and either the screen display or the print job.
-#include <filesystem>
-#include <fstream>
+#include "frame/frame.h"
+
 #include <istream>
-#include <new>
+#include <memory>
 #include <ostream>
 #include <string>
-#include <system_error>
 
-#include "package_version.h"
 #include "raster/raster.h"
 #include "rfprint/bit_image.h"
 #include "rfprint/printer_table.h"
@@ -19,8 +17,12 @@ namespace rfprint {
 
 namespace {
 
-constexpr const char* kBanner = "KV6040/KV6045 - Raster File Print Utility, Version 1.0\n";
-constexpr const char* kNotice = "Screen dumps of the KV6040/KV6045 logic analyzers, printed from Linux.\n";
+constexpr int kStatusFatal = 255;  // usage, file and load errors
+constexpr int kStatusFailed = 1;   // a print job that failed
+
+constexpr kvframe::Program kProgram = {
+    "rfprint", "1.0", "KV6040/KV6045 - Raster File Print Utility, Version 1.0",
+    "Screen dumps of the KV6040/KV6045 logic analyzers, printed from Linux.", kStatusFatal};
 constexpr const char* kUsage = "Usage : %s -p<medium> [ifname [ofname]]";
 // --help: the usage line, then this and the media listing.
 constexpr const char* kHelp =
@@ -28,50 +30,20 @@ constexpr const char* kHelp =
     "window\n"
     "  ifname      the raster file (default: standard input)\n"
     "  ofname      the printer stream (default: standard output)\n"
+    "  -d<folder>  before -p: every file name is an input; each printer stream goes into the folder, named by"
+    " the input's base name and .ps (PostScript) or .prn\n"
+    "  -q          before -p: quiet, no banner\n"
     "  --help      shows this help\n"
-    "  --version   shows the program's name line and the package version\n";
+    "  --version   shows the program's name line, its version and the package's\n";
 constexpr const char* kListHead = "<medium> could be :";
-constexpr const char* kListIndent = "                   ";  // as wide as the head, so the names line up
+// As wide as the head and its blank, so that the names stand in one column.
+constexpr const char* kListIndent = "                    ";
 
-constexpr int kStatusFatal = 255;  // usage, file and load errors
-constexpr int kStatusFailed = 1;   // a print job that failed
-
-// Thrown by fatal and caught by run: the one way a run ends early.
-struct Exit {
-  int status;
-};
-
-std::ostream* g_err = nullptr;
-
-// The format with its one "%s" replaced by the argument.
-std::string with_argument(const char* format, const std::string& argument) {
-  std::string text = format;
-  const size_t at = text.find("%s");
-  if (at != std::string::npos) text.replace(at, 2, argument);
-  return text;
-}
-
-void write_media_list(std::ostream& os) {
+std::string media_list() {
   const auto list = media();
-  os << kListHead << " " << list[0].name << "\n";
-  for (size_t i = 1; i < list.size(); ++i) os << kListIndent << list[i].name << "\n";
-  os << "\n";
-}
-
-[[noreturn]] void fatal(bool with_list, const char* format, const std::string& argument) {
-  *g_err << with_argument(format, argument) << "\n";
-  if (with_list) write_media_list(*g_err);
-  throw Exit{kStatusFatal};
-}
-
-bool is_directory(const std::string& name) {
-  std::error_code ec;
-  return std::filesystem::is_directory(name, ec);
-}
-
-bool same_file(const std::string& a, const std::string& b) {
-  std::error_code ec;
-  return std::filesystem::equivalent(a, b, ec);
+  std::string text = std::string(kListHead) + " " + list[0].name + "\n";
+  for (size_t i = 1; i < list.size(); ++i) text += std::string(kListIndent) + list[i].name + "\n";
+  return text + "\n";
 }
 
 // PrinterOpen, the printing variant chosen by flag 1, PrinterClose. 0, or 1 when any of them failed.
@@ -87,73 +59,85 @@ int print_job(const Medium& medium, const raster::Image& image, std::ostream& pr
   return printed == 0 && closed == 0 ? 0 : kStatusFailed;
 }
 
-}  // namespace
+// The extension of the printer streams that -d names: the page description's, or a printer's.
+const char* extension_of(const Medium& medium) {
+  return std::string_view(medium.name).starts_with("Postscript") ? "ps" : "prn";
+}
 
-int run(const std::vector<std::string>& args, std::istream& in, std::ostream& out, std::ostream& err) {
-  g_err = &err;
-  const std::string program = args.empty() ? "rfprint" : args[0];
-  std::ifstream in_file;
-  std::ofstream out_file;
-  int status = 0;
-  // --help and --version answer on the standard output, each only as the one argument.
-  if (args.size() == 2 && (args[1] == "--help" || args[1] == "--version")) {
-    if (args[1] == "--help") {
-      out << with_argument(kUsage, program) << "\n" << kHelp;
-      write_media_list(out);
-    } else {
-      out << kBanner << KV_PACKAGE_NAME " " KV_PACKAGE_VERSION "\n";
-    }
-    out.flush();
-    return out ? 0 : 1;
-  }
-  try {
-    err << kBanner << kNotice;
-    if (args.size() < 2 || args[1].rfind("-p", 0) != 0) fatal(false, kUsage, program);
-    const Medium* medium = find_medium(std::string_view(args[1]).substr(2));
-    if (medium == nullptr) fatal(true, kUsage, program);
-
-    // Too many file names are refused before anything is opened: a mistyped command line must not
-    // empty the file named as the output.
-    if (args.size() > 4) fatal(false, kUsage, program);
-    std::istream* input = &in;
-    if (args.size() > 2) {
-      // A directory opens as a file here but cannot be read: it cannot be opened as an input.
-      if (!is_directory(args[2])) in_file.open(args[2], std::ios::in | std::ios::binary);
-      if (!in_file.is_open()) fatal(false, "%s : cannot open", args[2]);
-      input = &in_file;
-    }
-    std::ostream* printer = &out;
-    if (args.size() > 3) {
-      // Creating the printer stream over the input (under any of its names) would empty the dump before
-      // it is read.
-      if (same_file(args[2], args[3])) fatal(false, "%s : cannot open", args[3]);
-      out_file.open(args[3], std::ios::out | std::ios::trunc | std::ios::binary);
-      if (!out_file) fatal(false, "%s : cannot open", args[3]);
-      printer = &out_file;
+// One print (or the screen display) of the input to the printer stream, as named: the exit status.
+int print_one(const kvframe::Frame& frame, const Medium& medium, const std::vector<std::string>& files,
+              std::istream& in, std::ostream& out) {
+  const std::string input_name = files.size() > 0 ? files[0] : std::string();
+  const std::string output_name = files.size() > 1 ? files[1] : std::string();
+  kvframe::Input input(input_name, files.size() > 0, in);
+  // The screen writes no printer byte, and never opens the printer stream.
+  kvframe::Output printer(output_name, files.size() > 1 && medium.set_up != nullptr, out);
+  std::ostream& err = frame.err();
+  return frame.guard(input.name(), [&] {
+    if (!input.open()) frame.fatal(input.name() + " : cannot open");
+    // Writing the printer stream over the input (under any of its names) would destroy the dump.
+    if (printer.to_file() && kvframe::same_file(input_name, output_name)) {
+      frame.fatal(output_name + " : cannot open");
     }
 
     raster::Image image;
-    if (!raster::load_raster(*input, err, image, args.size() > 2 ? args[2] : "<stdin>")) {
-      throw Exit{kStatusFatal};
-    }
-    if (medium->set_up == nullptr) {
-      status = show_screen(image, err);
+    if (!raster::load_raster(input.stream(), err, image, input.name())) throw kvframe::Exit{kStatusFatal};
+    // The printer stream is created only for a dump that has been read whole, so that a run that fails
+    // on its input leaves the file named as the output as it was.
+    if (!printer.open()) frame.fatal(output_name + " : cannot open");
+    int result = 0;
+    if (medium.set_up == nullptr) {
+      result = show_screen(image, err);
     } else {
-      status = print_job(*medium, image, *printer, err);
+      result = print_job(medium, image, printer.stream(), err);
     }
-    if (out_file.is_open()) {
-      out_file.close();
-      if (!out_file && status == 0) {
-        err << args[3] << " : cannot close\n";
-        status = kStatusFailed;
-      }
+    if (printer.to_file() && !printer.close() && result == 0) {
+      err << output_name << " : cannot close\n";
+      result = kStatusFailed;
     }
-  } catch (const Exit& e) {
-    status = e.status;
-  } catch (const std::bad_alloc&) {
-    err << "Not enough memory\n";
-    status = kStatusFatal;
+    return result;
+  });
+}
+
+}  // namespace
+
+int run(const std::vector<std::string>& args, std::istream& in, std::ostream& out, std::ostream& err) {
+  kvframe::Frame frame(kProgram, args, err);
+  const std::string usage = kvframe::with_argument(kUsage, frame.program_name());
+  if (auto answered = kvframe::help_or_version(kProgram, args, usage, kHelp + media_list(), out)) {
+    return *answered;
   }
+  // Before the medium option: -q and -d<folder>.
+  size_t at = 1;
+  std::string folder;
+  for (; at < args.size() && (args[at] == "-q" || (args[at].starts_with("-d") && args[at].size() > 2));
+       ++at) {
+    if (args[at] == "-q") frame.set_quiet();
+    if (args[at].starts_with("-d")) folder = args[at].substr(2);
+  }
+  const int status = frame.guard(args.size() > at + 1 ? args[at + 1] : "<stdin>", [&] {
+    frame.write_banner();
+    if (args.size() <= at || args[at].rfind("-p", 0) != 0) frame.fatal(usage);
+    const Medium* medium = find_medium(std::string_view(args[at]).substr(2));
+    if (medium == nullptr) frame.fatal(usage, media_list());
+    const std::vector<std::string> files(args.begin() + static_cast<std::ptrdiff_t>(at) + 1, args.end());
+    if (!folder.empty()) {
+      // Many dumps, each printer stream into the folder; the screen shows one dump at a time.
+      if (files.empty() || medium->set_up == nullptr) frame.fatal(usage);
+      const kvframe::Batch batch(frame, folder, files, kvframe::is_terminal(err));
+      return batch.run(extension_of(*medium),
+                       [&](const std::string& input, const std::string& output, const kvframe::Frame& file) {
+                         return print_one(file, *medium, {input, output}, in, out);
+                       });
+    }
+    // Too many file names are refused before anything is opened: a mistyped command line must not
+    // empty the file named as the output.
+    if (files.size() > 2) frame.fatal(usage);
+    if (files.size() < 2 && medium->set_up != nullptr && kvframe::is_terminal(out)) {
+      frame.fatal(kvframe::terminal_refusal());
+    }
+    return print_one(frame, *medium, files, in, out);
+  });
   out.flush();
   err.flush();
   return status;

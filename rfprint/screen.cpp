@@ -90,12 +90,14 @@ Screen::Screen(const raster::Image& image, EgaDisplay& display) : image_(image),
     half_ = height_ / 2;
     odd_ = height_ % 2 != 0;
     left_limit_ = store_;
-    top_limit_ = std::max(0L, height_ - kScreenLines);
   } else {
     width_ = std::max(0L, image.width);
     height_ = std::max(0L, std::min(rows, kNarrowMaxHeight));
     view_width_ = width_;
   }
+  // Every image taller than the screen moves up and down, a narrow one too: its rows past the 350th are
+  // in display memory below the visible lines. Only a wide image has columns to move to.
+  top_limit_ = std::max(0L, height_ - kScreenLines);
 }
 
 // Columns past the image (or past a row shorter than its width says) read as background.
@@ -242,14 +244,14 @@ void Screen::extended_key(int scan) {
   }
 }
 
-// An extended key arrives as 0 and then its scan code. Every key but Esc acts only on a wide image.
+// An extended key arrives as 0 and then its scan code. The limits keep each key to the moves the image
+// has: a narrow image (left limit 0) never scrolls sideways, one of 350 rows or fewer never up or down.
 void Screen::key_loop(Presenter& presenter, const Ega& adapter) {
   for (;;) {
     int key = presenter.read_key(adapter);
     if (key == kEsc) return;
     bool extended = key == 0;
     if (extended) key = presenter.read_key(adapter);
-    if (!wide_) continue;
     if (extended) {
       extended_key(key);
     } else {

@@ -68,8 +68,9 @@ TEST(CommandLine, HelpAndVersion) {
   }
   kvtest::RunResult version = mfconvtest::convert("", {"--version"});
   EXPECT_EQ(version.status, 0);
-  EXPECT_EQ(version.out, "KV6040/KV6045 - Measurement File Conversion Utility, Version 1.0\n" KV_PACKAGE_NAME
-                         " " KV_PACKAGE_VERSION "\n");
+  EXPECT_EQ(version.out,
+            "KV6040/KV6045 - Measurement File Conversion Utility, Version 1.0\n"
+            "mfconv 1.0 (package " KV_PACKAGE_NAME " " KV_PACKAGE_VERSION ")\n");
   kvtest::RunResult other = mfconvtest::convert("", {"-fj", "--help"});
   EXPECT_EQ(kvtest::messages(other.err), std::string("--help : Unknown option\n") + kUsage + "\n");
 }

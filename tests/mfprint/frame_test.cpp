@@ -133,7 +133,7 @@ TEST(Frame, HelpAndVersionAsTheOneArgument) {
   kvtest::RunResult r = kvtest::run_program(mfprint::run, {"./bin/mfp", "--help"});
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.err, "");
-  EXPECT_TRUE(r.out.starts_with("Usage : ./bin/mfp [-p[h|[n]|[r]|s]] [ifname [ofname]]\n  -p[h|n|r|s] "))
+  EXPECT_TRUE(r.out.starts_with("Usage : ./bin/mfp [-p[h|[n]|[r]|s]] [ifname [ofname]]\n  -p[h|[n]|[r]|s] "))
       << r.out;
   for (const char* line : {"\n  ifname ", "\n  ofname ", "\n  --help ", "\n  --version "}) {
     EXPECT_NE(r.out.find(line), std::string::npos) << line;
@@ -142,8 +142,9 @@ TEST(Frame, HelpAndVersionAsTheOneArgument) {
   r = kvtest::run_program(mfprint::run, {"mfprint", "--version"});
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.err, "");
-  EXPECT_EQ(r.out, "KV6040/KV6045 - Measurement File Print Utility, Version 2.01\n" KV_PACKAGE_NAME
-                   " " KV_PACKAGE_VERSION "\n");
+  EXPECT_EQ(r.out,
+            "KV6040/KV6045 - Measurement File Print Utility, Version 2.01\n"
+            "mfprint 2.01 (package " KV_PACKAGE_NAME " " KV_PACKAGE_VERSION ")\n");
   const std::string usage = std::string(kUsage) + "\n";
   const struct {
     std::vector<std::string> args;

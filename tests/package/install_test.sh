@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
-# make install as a user runs it (its commands: cmake --install and scripts/uninstall, over this build
+# make install as a user runs it (its commands: scripts/install and scripts/uninstall, over this build
 # without building it again): the build installed under a temporary DESTDIR with PREFIX /usr, the
 # installed mfprint lists an example as the golden listing says, every installed manual page renders
-# without a complaint, --version names the package, and uninstall leaves nothing of the package behind.
+# without a complaint, the installed README names the installed programs and pages, --version names the
+# program's and the package's versions, and uninstall leaves nothing behind, not even the folders the
+# install made.
 # Usage: install_test.sh build-dir source-dir
 set -euo pipefail
 build=$(cd "$1" && pwd)
@@ -10,7 +12,7 @@ src=$(cd "$2" && pwd)
 fail() { echo "install_test: $*" >&2; exit 1; }
 source "$src/tests/package/scratch.sh"
 
-DESTDIR="$work/dest" cmake --install "$build" --prefix /usr >"$work/install.log" 2>&1 ||
+"$src/scripts/install" "$build" "$work/dest" /usr >"$work/install.log" 2>&1 ||
   { cat "$work/install.log" >&2; fail "make install failed"; }
 usr=$work/dest/usr
 doc=$usr/share/doc/kvfile
@@ -21,12 +23,17 @@ programs=$(cd "$build/bin" && for p in *; do if [[ -f $src/docs/$p.1 ]]; then ec
 for p in $programs; do
   [[ -x $usr/bin/$p ]] || fail "bin/$p is not installed"
   [[ -f $usr/share/man/man1/$p.1.gz ]] || fail "share/man/man1/$p.1.gz is not installed"
-  "$usr/bin/$p" --version | grep -qx "kvfile [0-9.]*" || fail "$p --version names no package version"
+  "$usr/bin/$p" --version | grep -qx "$p [0-9.]* (package kvfile [0-9.]*)" ||
+    fail "$p --version does not say which version is the program's and which the package's"
 done
 for f in README.md LICENSE copyright changelog.gz examples/kv6045.mf examples/timing-640x350-d2.ras; do
   [[ -f $doc/$f ]] || fail "share/doc/kvfile/$f is not installed"
 done
 grep -q "Copyright (c) 2026 the KV6040/KV6045 file utilities authors" "$doc/LICENSE" || fail "LICENSE"
+# The installed README speaks of the installed programs and pages, not of the source tree's paths.
+if grep -n 'build/\|docs/\|make check\|<!--' "$doc/README.md" >&2; then fail "README.md names the source tree"; fi
+grep -q '^    \$ mfprint examples/kv6045.mf$' "$doc/README.md" || fail "README.md: no mfprint example"
+grep -q '`man mfconv`' "$doc/README.md" || fail "README.md names no manual page"
 # Neither the tests nor the benchmarks are installed.
 extra=$(cd "$usr/bin" && ls | grep -vxF "$programs" || true)
 [[ -z $extra ]] || fail "more than the programs in bin/: $extra"
@@ -45,7 +52,5 @@ done
 
 "$src/scripts/uninstall" "$build" "$work/dest/usr" >"$work/uninstall.log" 2>&1 ||
   { cat "$work/uninstall.log" >&2; fail "make uninstall failed"; }
-left=$(find "$work/dest" ! -type d)
-[[ -z $left ]] || fail "left after uninstall: $left"
-[[ ! -e $doc ]] || fail "share/doc/kvfile is left after uninstall"
+[[ ! -e $work/dest ]] || fail "left after uninstall: $(find "$work/dest")"
 echo "install_test: installed, used and removed" $programs

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The Debian package as make package builds it (cpack over this build, into a temporary folder): its
 # files and control fields, the programs unpacked from it at work on the examples, and lintian's verdict
-# (no error; its warnings and notes are shown here).
+# (no error and no warning; its notes are shown here).
 # Usage: package_test.sh build-dir source-dir
 set -euo pipefail
 build=$(cd "$1" && pwd)
@@ -28,7 +28,9 @@ version=$(field Version)
 [[ $(field Depends) != *zlib1g* ]] || fail "Depends has zlib1g, which no program links: $(field Depends)"
 [[ $(field Recommends) != *libpng* ]] || fail "libpng is recommended, not depended on: $(field Recommends)"
 [[ $(field Recommends) == *libsdl2-2.0-0* ]] || fail "Recommends has no libsdl2-2.0-0: $(field Recommends)"
-[[ -n $(field Description) && -n $(field Maintainer) && -n $(field Section) ]] || fail "control fields"
+[[ -n $(field Description) && -n $(field Section) ]] || fail "control fields"
+[[ $(field Maintainer) == *"<"*@*">" && $(field Maintainer) != *example.* ]] || fail "Maintainer: $(field Maintainer)"
+[[ $(field Homepage) == https://* ]] || fail "Homepage: $(field Homepage)"
 
 # The files, all root's: the programs (the build's programs with a manual page, no test program), their
 # manual pages, the documents.
@@ -52,7 +54,8 @@ examples=$work/root/usr/share/doc/$name/examples
 changelog=$(gzip -dc "$work/root/usr/share/doc/$name/changelog.gz" | head -1)
 [[ $changelog == "$name ($version) "* ]] || fail "the changelog's last entry is not $version: $changelog"
 for p in $programs; do
-  [[ $("$bin/$p" --version | tail -1) == "$name $version" ]] || fail "$p --version: $("$bin/$p" --version)"
+  [[ $("$bin/$p" --version | tail -1) == "$p "*" (package $name $version)" ]] ||
+    fail "$p --version: $("$bin/$p" --version)"
 done
 "$bin/mfprint" -p "$examples/kv6045.mf" >"$work/kv6045.lst" 2>/dev/null
 cmp -s "$work/kv6045.lst" "$src/tests/mfprint/golden/kv6045.lst" || fail "mfprint lists kv6045.mf otherwise"
@@ -73,11 +76,11 @@ cmp -s "$work/dump.prn" "$work/built.prn" || fail "the packaged rfprint prints o
 [[ $(head -c 12 "$work/dump.prn") == $'\eE\e*p277x75Y' ]] ||
   fail "the printer bytes do not start with the LaserJet's reset and position"
 
-# lintian: errors fail the package; its warnings and notes are listed here (and the remaining ones in
+# lintian: errors and warnings fail the package; its notes are listed here (and in
 # the README).
-lintian --display-info --fail-on error "$deb" >"$work/lintian.log" 2>&1 || {
+lintian --display-info --fail-on error,warning "$deb" >"$work/lintian.log" 2>&1 || {
   cat "$work/lintian.log" >&2
-  fail "lintian reports errors"
+  fail "lintian reports errors or warnings"
 }
 grep -v 'running with root privileges' "$work/lintian.log" || true
-echo "package_test: $(basename "$deb") holds $(echo $programs), they work unpacked, lintian reports no error"
+echo "package_test: $(basename "$deb") holds $(echo $programs), they work unpacked, lintian reports no error or warning"

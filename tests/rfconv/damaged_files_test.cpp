@@ -169,4 +169,32 @@ TEST_F(Executable, OutputOnAFullDeviceEndsWith255) {
   }
 }
 
+// A write that fails part way (the disk full): status 255 with the write error named; a file that the run
+// created does not stay, one that was there before is left, with what the writer wrote before the failure.
+TEST_F(Executable, AFailedWriteRemovesOnlyTheFileTheRunCreated) {
+  // Pixels from a hash of the place, which no format packs into few bytes.
+  const std::string dump = file("cut-short.ras", kvtest::RasterFile(640, 350, 2, [](long x, long y) {
+                                                   auto h = static_cast<uint32_t>(x) * 2654435761u ^
+                                                            static_cast<uint32_t>(y) * 40503u;
+                                                   h ^= h >> 15;
+                                                   h *= 0x2C1B3C6Du;
+                                                   return (h ^ h >> 12) >> 30;
+                                                 }).bytes());
+  const std::string out = kvtest::temp_path("cut-short.img");
+  constexpr long kRoom = 8192;  // bytes a file may take; every format's image is larger
+  for (const char* format : {"-fg", "-fp", "-fs", "-fc", "-fn"}) {
+    for (const bool existed : {true, false}) {
+      SCOPED_TRACE(std::string(format) + (existed ? ", the output there" : ", no output"));
+      std::filesystem::remove(out);
+      if (existed) kvtest::write_file(out, "precious\n");
+      const kvtest::Child child =
+          kvtest::run_child("rfconv", {format, dump, out}, "/dev/null", "/dev/null", 0, kRoom);
+      EXPECT_EQ(child.status, 255) << child.err;
+      EXPECT_EQ(kvtest::message_lines(child.err).back(), out + " : Write error");
+      EXPECT_EQ(std::filesystem::exists(out), existed);
+    }
+  }
+  std::filesystem::remove(out);
+}
+
 }  // namespace

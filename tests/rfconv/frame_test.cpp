@@ -115,9 +115,9 @@ TEST(CommandLine, ThirdFileNameIsTheUsageLineAlone) {
 }
 
 TEST(CommandLine, UsageLineNamesTheProgramAsInvoked) {
-  kvtest::RunResult r = kvtest::run_program(rfconv::run, {"/usr/bin/conv", "-q"});
+  kvtest::RunResult r = kvtest::run_program(rfconv::run, {"/usr/bin/conv", "-x"});
   EXPECT_EQ(r.status, 1);
-  EXPECT_NE(r.err.find("-q : Unknown option\nUsage : /usr/bin/conv [-b<w>[:<h>]]"), std::string::npos);
+  EXPECT_NE(r.err.find("-x : Unknown option\nUsage : /usr/bin/conv [-b<w>[:<h>]]"), std::string::npos);
 }
 
 // --help and --version answer on the standard output alone, with status 0; only as the one argument; with
@@ -128,16 +128,16 @@ TEST(CommandLine, HelpAndVersionAsTheOneArgument) {
   EXPECT_EQ(r.err, "");
   const std::string usage = "Usage : /usr/bin/conv" + kUsage.substr(kUsage.find(' ', 8));
   EXPECT_TRUE(r.out.starts_with(usage + "  -b<w>[:<h>] ")) << r.out;
-  for (const char* line :
-       {"\n  -c<i>=<R>[:<G>[:<B>]] ", "\n  -fg|-fc|-fp|-fs|-fn ", "\n  -i ", "\n  -p<cv>=<i> ", "\n  -r ",
-        "\n  -s<w>[:<h>] ", "\n  --help ", "\n  --version "}) {
+  for (const char* line : {"\n  -c<i>=<R>:<G>:<B> ", "\n  -fg|-fc|-fp|-fs|-fn ", "\n  -i ", "\n  -p<cv>=<i> ",
+                           "\n  -r ", "\n  -s<w>[:<h>] ", "\n  --help ", "\n  --version "}) {
     EXPECT_NE(r.out.find(line), std::string::npos) << line;
   }
   r = convert({"--version"});
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.err, "");
-  EXPECT_EQ(r.out, "KV6040/KV6045 - Raster File Conversion Utility, Version 2.0\n" KV_PACKAGE_NAME
-                   " " KV_PACKAGE_VERSION "\n");
+  EXPECT_EQ(r.out,
+            "KV6040/KV6045 - Raster File Conversion Utility, Version 2.0\n"
+            "rfconv 2.0 (package " KV_PACKAGE_NAME " " KV_PACKAGE_VERSION ")\n");
   const struct {
     std::vector<std::string> args;
     std::string message;
@@ -291,6 +291,76 @@ TEST(Run, InputAndOutputFailures) {
   std::remove(in.c_str());
 }
 
+// Every error that the command line, the input, the header or the options decide ends the run before the
+// output is made: a file in the output's place keeps its contents, and none is created.
+TEST(Run, AFailedRunLeavesTheOutputFileAlone) {
+  const std::string in = kvtest::temp_path("alone-in.ras");
+  const std::string out = kvtest::temp_path("alone-out.img");
+  const std::string missing = kvtest::temp_path("alone-none.ras");
+  const std::string input_line = "Input : Version 0, Width = 5, Height = 3, Depth = 2\n";
+  struct Case {
+    std::vector<std::string> args;  // "IN" and "OUT" stand for the two files
+    std::string dump;               // the bytes of IN
+    std::string err;                // after the banner
+    const char* png_library = nullptr;
+  };
+  const std::vector<Case> cases = {
+      {{"-x", "IN", "OUT"}, kSmall.bytes(), "-x : Unknown option\n" + kUsage},
+      {{"-b10", "IN", "OUT"}, kSmall.bytes(), "-b10 : Invalid option\n" + kUsage},
+      {{"IN", "OUT", "third"}, kSmall.bytes(), kUsage},
+      {{missing, "OUT"}, "", missing + " : Cannot open\n"},
+      {{"IN", "OUT"}, "GIF87a", "IN : No KV6040/6045 raster file\n"},
+      {{"IN", "OUT"},
+       kvtest::raster_header(5, 3, 3),
+       "Input : Version 0, Width = 5, Height = 3, Depth = 3\n"
+       "Corvina raster file should have a depth of 1 or 2\n"},
+      {{"IN", "OUT"}, kSmall.bytes(20), input_line + "IN : Premature EOF\n"},
+      // the writer's limits, known from the header and the options
+      {{"-p3=16", "IN", "OUT"}, kSmall.bytes(), input_line + "The GIF image requires more than 16 colors\n"},
+      {{"-p1=16", "IN", "OUT"},
+       RasterFile(5, 3, 1, noise).bytes(),
+       "Input : Version 0, Width = 5, Height = 3, Depth = 1\nThe GIF image requires more than 16 colors\n"},
+      {{"-fc", "-p3=4", "IN", "OUT"},
+       kSmall.bytes(),
+       input_line + "Corvina image requires more than 4 colors\n"},
+      {{"-fn", "IN", "OUT"},
+       kvtest::raster_header(0, 0, 2),
+       "Input : Version 0, Width = 0, Height = 0, Depth = 2\nThe PNG image requires at least one pixel\n"},
+      {{"-fc", "-s9", "IN", "OUT"},
+       RasterFile(4000, 1, 1).bytes(),
+       "Input : Version 0, Width = 4000, Height = 1, Depth = 1\nOutput image too large\n"},
+      {{"-fn", "IN", "OUT"},
+       kSmall.bytes(),
+       input_line + "libKV-none.so.16 : cannot load the PNG library (Debian package libpng16-16)\n",
+       "libKV-none.so.16"},
+  };
+  for (const Case& c : cases) {
+    for (const bool existed : {true, false}) {
+      SCOPED_TRACE(testing::PrintToString(c.args) + (existed ? ", the output there" : ", no output"));
+      kvtest::write_file(in, c.dump);
+      std::remove(out.c_str());
+      if (existed) kvtest::write_file(out, "precious\n");
+      std::vector<std::string> args;
+      for (const std::string& a : c.args) args.push_back(a == "IN" ? in : a == "OUT" ? out : a);
+      std::string err = c.err;
+      for (size_t at; (at = err.find("IN :")) != std::string::npos;) err.replace(at, 2, in);
+      if (c.png_library != nullptr) rfconv::set_png_library(c.png_library);
+      const kvtest::RunResult r = convert(args, "not read");
+      rfconv::set_png_library(nullptr);
+      EXPECT_EQ(r.status, 1);
+      EXPECT_EQ(r.err, kBanner + err);
+      EXPECT_EQ(r.out, "");
+      if (existed) {
+        EXPECT_EQ(kvtest::read_file(out), "precious\n");
+      } else {
+        EXPECT_FALSE(std::filesystem::exists(out));
+      }
+    }
+  }
+  std::remove(in.c_str());
+  std::remove(out.c_str());
+}
+
 TEST(Run, TruncatedFileLeavesNoOutputFile) {
   const std::string in = kvtest::temp_path("cut.ras"), out = kvtest::temp_path("cut.gif");
   RasterFile file(64, 40, 1, screen);
@@ -363,6 +433,79 @@ TEST(Run, OutputLinesShowTheRealSizes) {
   EXPECT_EQ(r.status, 0);
   EXPECT_NE(r.err.find("Output: GIF Version 87a, Width = 40000, Height = 4, Depth = 1\n"), std::string::npos);
   EXPECT_EQ(r.out.substr(6, 4), std::string("\x40\x9C\x04\x00", 4));
+}
+
+}  // namespace
+
+namespace {
+
+// The rows' extensions, in any letter case, and nothing else: a name without one is no format's.
+TEST(Formats, TheExtensionTable) {
+  const struct {
+    const char* name;
+    char letter;  // 0: none
+  } cases[] = {
+      {"x.gif", 'g'}, {"dir/x.GIF", 'g'}, {"x.png", 'n'}, {"x.Png", 'n'}, {"x.pcx", 'p'},
+      {"x.ras", 'c'}, {"x.sun", 's'},     {"x.im1", 's'}, {"x.txt", 0},   {"gif", 0},
+      {".gif", 0},    {"x.gif.bak", 0},   {"xgif", 0},    {"x.", 0},      {"a.gif/x", 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const rfconv::Writer* writer = rfconv::writer_for_name(c.name);
+    EXPECT_EQ(writer == nullptr ? 0 : writer->letter, c.letter);
+  }
+  for (const rfconv::Writer& row : rfconv::writers()) {
+    SCOPED_TRACE(row.letter);
+    EXPECT_EQ(rfconv::writer_for_name(std::string("out.") + row.extensions[0]), &row)
+        << "-d's names choose it again";
+  }
+}
+
+// Without -f the output's name chooses the format; an -f option always wins; a name of no format keeps
+// GIF. The image is what the -f option of that format writes.
+TEST(Formats, TheOutputsNameChoosesTheFormatWithoutAnFOption) {
+  const std::string in = kvtest::temp_path("by-name.ras");
+  kvtest::write_file(in, kSmall.bytes());
+  const struct {
+    std::vector<std::string> options;
+    const char* name;
+    const char* same_as;  // the -f option whose image it is
+  } cases[] = {
+      {{}, "a.gif", "-fg"},      {{}, "a.PNG", "-fn"},
+      {{}, "a.pcx", "-fp"},      {{}, "a.ras", "-fc"},
+      {{}, "a.sun", "-fs"},      {{}, "a.txt", "-fg"},
+      {{"-fp"}, "a.gif", "-fp"}, {{"-fg"}, "a.png", "-fg"},
+      {{"-f"}, "a.pcx", "-fp"},  {{"-fs", "-f"}, "a.png", "-fs"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.name) + " " + c.same_as);
+    const std::string out = kvtest::temp_path(c.name), expected = kvtest::temp_path("expected.bin");
+    std::vector<std::string> args = c.options;
+    args.insert(args.end(), {in, out});
+    ASSERT_EQ(convert(args).status, 0);
+    ASSERT_EQ(convert({c.same_as, in, expected}).status, 0);
+    EXPECT_EQ(kvtest::read_file(out), kvtest::read_file(expected));
+    std::filesystem::remove(out);
+    std::filesystem::remove(expected);
+  }
+  std::filesystem::remove(in);
+}
+
+// -q: no banner, no Input or Output line; the messages stay, with their usage line.
+TEST(CommandLine, AQuietRun) {
+  kvtest::RunResult r = convert({"-q"}, kSmall.bytes());
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.out, convert({}, kSmall.bytes()).out);
+  r = convert({"-q", "-x"}, kSmall.bytes());
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "-x : Unknown option\n" + kUsage);
+  r = convert({"-q"}, "");
+  EXPECT_EQ(r.err, "<stdin> : No KV6040/6045 raster file\n");
+  for (const char* invalid : {"-qq", "-q1", "-d"}) {
+    r = convert({invalid}, kSmall.bytes());
+    EXPECT_EQ(r.err, kBanner + invalid + " : Invalid option\n" + kUsage) << invalid;
+  }
 }
 
 }  // namespace

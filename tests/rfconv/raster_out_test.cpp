@@ -36,7 +36,7 @@ TEST(RasterOut, NarrowRowsAreWholeWords) {
   EXPECT_EQ(convert({"-fc"}, three.bytes()).out.substr(16), std::string("\xE0\x00", 2));
 }
 
-TEST(RasterOut, MoreThanFourColoursLeavesAnEmptyFile) {
+TEST(RasterOut, MoreThanFourColoursLeavesTheFileAsItWas) {
   const std::string in = kvtest::temp_path("many.ras"), out = kvtest::temp_path("many-out.ras");
   kvtest::write_file(in, RasterFile(4, 4, 2, noise).bytes());
   kvtest::write_file(out, "old contents");
@@ -44,8 +44,7 @@ TEST(RasterOut, MoreThanFourColoursLeavesAnEmptyFile) {
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err, kBanner + "Input : Version 0, Width = 4, Height = 4, Depth = 2\n" +
                        "Corvina image requires more than 4 colors\n");
-  EXPECT_TRUE(std::filesystem::exists(out));
-  EXPECT_EQ(std::filesystem::file_size(out), 0u);
+  EXPECT_EQ(kvtest::read_file(out), "old contents");
   std::remove(in.c_str());
   std::remove(out.c_str());
 }

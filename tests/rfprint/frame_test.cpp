@@ -32,7 +32,7 @@ std::string media_listing() {
   for (const char* name :
        {"Diconix150", "EpsonFX85_120dpi", "EpsonFX85_144dpi", "HPLaserJetII", "HPPaintJet", "HPThinkJet",
         "HalcyonJ3", "HalcyonK7", "Postscript_75dpi", "Postscript_150dpi", "Talaris1200", "Screen"}) {
-    s += std::string(19, ' ') + name + "\n";
+    s += std::string(20, ' ') + name + "\n";  // under the first name
   }
   return s + "\n";
 }
@@ -90,7 +90,8 @@ TEST(Frame, HelpAndVersionAsTheOneArgument) {
   r = rfprint_run({"--version"});
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.err, "");
-  EXPECT_EQ(r.out, kBanner + std::string(KV_PACKAGE_NAME " " KV_PACKAGE_VERSION "\n"));
+  EXPECT_EQ(r.out,
+            kBanner + std::string("rfprint 1.0 (package " KV_PACKAGE_NAME " " KV_PACKAGE_VERSION ")\n"));
   for (const std::vector<std::string>& args :
        {std::vector<std::string>{"--help", "in.ras"}, {"--version", "--help"}}) {
     r = rfprint_run(args, image_file());
@@ -128,6 +129,76 @@ TEST(Frame, AFourthArgumentIsRefusedBeforeTheFilesAreOpened) {
   EXPECT_EQ(messages(rfprint_run({"-pCitoh1550", kvtest::temp_path("none"), out, "d"}).err), kUsage);
   std::filesystem::remove(in);
   std::filesystem::remove(out);
+}
+
+// Every run that fails before it prints leaves the file named as the output as it was, and creates none:
+// the printer stream is opened only once the dump has been read whole, and the screen never opens it.
+TEST(Frame, AFailedRunLeavesTheOutputFileAlone) {
+  setenv("SDL_VIDEODRIVER", "dummy", 1);  // no display that a person could see
+  const std::string in = kvtest::temp_path("alone-in.ras");
+  const std::string out = kvtest::temp_path("alone-out.prn");
+  const std::string folder = kvtest::temp_path("alone-folder");
+  std::filesystem::create_directory(folder);
+  RasterFile bad_magic(4, 4, 2);
+  bad_magic.magic = 0x26590A61;
+  struct Case {
+    std::vector<std::string> args;  // "IN" and "OUT" stand for the two files
+    std::string dump;               // the bytes of IN
+    std::string message;
+  };
+  const std::vector<Case> cases = {
+      {{"-x", "IN", "OUT"}, image_file(), kUsage},
+      {{"-pepsonfx85_120dpi", "IN", "OUT"}, image_file(), kUsage + media_listing()},
+      {{"-pCitoh1550", "IN", "OUT", "d"}, image_file(), kUsage},
+      {{"-pHPLaserJetII", kvtest::temp_path("alone-none.ras"), "OUT"},
+       "",
+       kvtest::temp_path("alone-none.ras") + " : cannot open\n"},
+      {{"-pHPLaserJetII", folder, "OUT"}, "", folder + " : cannot open\n"},
+      {{"-pHPLaserJetII", "IN", "OUT"}, bad_magic.bytes(), "No KV6040/6045 raster file\n"},
+      {{"-pHPLaserJetII", "IN", "OUT"}, "", "No KV6040/6045 raster file\n"},
+      {{"-pHPLaserJetII", "IN", "OUT"},
+       kvtest::raster_header(4, 4, 3),
+       "Corvina raster file should have a depth of 1 or 2\n"},
+      {{"-pHPLaserJetII", "IN", "OUT"}, kvtest::raster_header(-4, 4, 2), "Bad image size\n"},
+      {{"-pHPLaserJetII", "IN", "OUT"}, image_file().substr(0, 40), "Premature EOF\n"},
+      {{"-pScreen", "IN", "OUT"}, image_file().substr(0, 40), "Premature EOF\n"},
+      {{"-pScreen", "IN", "OUT"}, image_file(), "failed to set EGA videomode\n"},
+  };
+  for (const Case& c : cases) {
+    for (const bool existed : {true, false}) {
+      SCOPED_TRACE(testing::PrintToString(c.args) + (existed ? ", the output there" : ", no output"));
+      kvtest::write_file(in, c.dump);
+      std::filesystem::remove(out);
+      if (existed) kvtest::write_file(out, "precious\n");
+      std::vector<std::string> args;
+      for (const std::string& a : c.args) args.push_back(a == "IN" ? in : a == "OUT" ? out : a);
+      const RunResult r = rfprint_run(args, "not read");
+      EXPECT_NE(r.status, 0);
+      EXPECT_EQ(messages(r.err), c.message);
+      EXPECT_EQ(r.out, "");
+      if (existed) {
+        EXPECT_EQ(kvtest::read_file(out), "precious\n");
+      } else {
+        EXPECT_FALSE(std::filesystem::exists(out));
+      }
+    }
+  }
+  // The output named as the input, under its own name or another: the dump stays as it was.
+  kvtest::write_file(in, image_file());
+  const std::string link = kvtest::temp_path("alone-link.ras");
+  std::filesystem::remove(link);
+  std::filesystem::create_hard_link(in, link);
+  for (const std::string& same : {in, link}) {
+    SCOPED_TRACE(same);
+    const RunResult r = rfprint_run({"-pHPLaserJetII", in, same});
+    EXPECT_EQ(r.status, 255);
+    EXPECT_EQ(messages(r.err), same + " : cannot open\n");
+    EXPECT_EQ(kvtest::read_file(in), image_file());
+  }
+  std::filesystem::remove(link);
+  std::filesystem::remove(in);
+  std::filesystem::remove(out);
+  std::filesystem::remove(folder);
 }
 
 TEST(Frame, LoadErrorsEndWithStatus255) {

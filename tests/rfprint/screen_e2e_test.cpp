@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
@@ -21,6 +22,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "tests/support/raster_builder.h"
@@ -190,16 +192,16 @@ ToolResult run_tool(const std::vector<std::string>& args, const std::vector<std:
   return r;
 }
 
-// An X server of our own on a free display number, 1600 x 900 pixels of 24 bits. Xvfb writes the number
-// it took to the descriptor given by -displayfd once it accepts connections.
+// An X server of our own on a free display number, its screen `size` pixels ("1600x900") of 24 bits. Xvfb
+// writes the number it took to the descriptor given by -displayfd once it accepts connections.
 class XServer {
  public:
-  XServer() {
+  explicit XServer(const std::string& size) {
     int fds[2];
     if (::pipe(fds) != 0) return;  // not close-on-exec: Xvfb writes to fds[1]
     ::fcntl(fds[0], F_SETFD, FD_CLOEXEC);
     server_.emplace(std::vector<std::string>{"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0",
-                                             "1600x900x24", "-nolisten", "tcp", "-noreset"},
+                                             size + "x24", "-nolisten", "tcp", "-noreset"},
                     environment({}), "", "");
     ::close(fds[1]);
     std::string number;
@@ -274,9 +276,9 @@ std::optional<Shot> read_xwd(const std::string& bytes) {
   return shot;
 }
 
-// The dump: 720 x 400 pixels of depth 2, so the view moves 80 columns across and 50 lines down. Its pixel
-// values come in runs of four along each row, from a hash of the run and the row: no move of the view by
-// whole columns or lines shows the same picture.
+// The wide dump: 720 x 400 pixels of depth 2, so the view moves 80 columns across and 50 lines down. Every
+// dump's pixel values come in runs of four along each row, from a hash of the run and the row: no move of
+// the view by whole columns or lines shows the same picture.
 constexpr long kWidth = 720, kHeight = 400;
 constexpr long kLeftLimit = kWidth - 640, kTopLimit = kHeight - 350;
 
@@ -300,37 +302,46 @@ struct View {
   long left, top;
 };
 
-// The colour of every pixel of the dump.
-const std::vector<uint32_t>& dump_rgb() {
-  static const std::vector<uint32_t> colours = [] {
-    std::vector<uint32_t> c(static_cast<size_t>(kWidth * kHeight));
-    for (long y = 0; y < kHeight; ++y) {
-      for (long x = 0; x < kWidth; ++x) c[static_cast<size_t>(y * kWidth + x)] = rgb_of(value_at(x, y));
+// A dump of that size, and the colour of every pixel of the screen's window over it: a narrow dump is
+// shown from the left edge, black beside it.
+class Dump {
+ public:
+  Dump(long width, long height) : width_(width), height_(height), rgb_(static_cast<size_t>(width * height)) {
+    for (long y = 0; y < height; ++y) {
+      for (long x = 0; x < width; ++x) rgb_[static_cast<size_t>(y * width + x)] = rgb_of(value_at(x, y));
     }
-    return c;
-  }();
-  return colours;
-}
+  }
+  long width() const { return width_; }
+  long height() const { return height_; }
+  long left_limit() const { return std::max(0L, width_ - 640); }
+  long top_limit() const { return std::max(0L, height_ - 350); }
+  uint32_t at(long x, long y) const {
+    return x < width_ && y < height_ ? rgb_[static_cast<size_t>(y * width_ + x)] : rgb_of(3);
+  }
+  std::string bytes() const { return kvtest::RasterFile(width_, height_, 2, value_at).bytes(); }
+
+ private:
+  long width_, height_;
+  std::vector<uint32_t> rgb_;
+};
 
 // Whether the shot is the 640 x 350 window of the dump at `view`, each pixel a square of scale x scale.
-bool shows(const Shot& shot, long scale, View view) {
-  const uint32_t* dump = dump_rgb().data();
+bool shows(const Shot& shot, const Dump& dump, long scale, View view) {
   const uint32_t* shown = shot.rgb.data();
   for (long y = 0; y < shot.height; ++y) {
-    const uint32_t* row = dump + (view.top + y / scale) * kWidth + view.left;
     for (long x = 0; x < shot.width; ++x) {
-      if (*shown++ != row[x / scale]) return false;
+      if (*shown++ != dump.at(view.left + x / scale, view.top + y / scale)) return false;
     }
   }
   return true;
 }
 
 // What a shot that is not the expected view shows instead, for the failure message.
-std::string describe(const Shot& shot, long scale, View want) {
+std::string describe(const Shot& shot, const Dump& dump, long scale, View want) {
   std::ostringstream s;
-  for (long top = 0; top <= kTopLimit; ++top) {
-    for (long left = 0; left <= kLeftLimit; ++left) {
-      if (shows(shot, scale, {left, top})) {
+  for (long top = 0; top <= dump.top_limit(); ++top) {
+    for (long left = 0; left <= dump.left_limit(); ++left) {
+      if (shows(shot, dump, scale, {left, top})) {
         s << "the view at column " << left << ", line " << top;
         return s.str();
       }
@@ -338,7 +349,7 @@ std::string describe(const Shot& shot, long scale, View want) {
   }
   for (long y = 0; y < shot.height; ++y) {
     for (long x = 0; x < shot.width; ++x) {
-      uint32_t want_rgb = rgb_of(value_at(want.left + x / scale, want.top + y / scale));
+      uint32_t want_rgb = dump.at(want.left + x / scale, want.top + y / scale);
       if (shot.at(x, y) != want_rgb) {
         s << "no view of the dump: window pixel (" << x << ", " << y << ") is #" << std::hex << shot.at(x, y)
           << ", not #" << want_rgb;
@@ -400,10 +411,14 @@ testing::AssertionResult ask_to_close(const std::string& display, unsigned long 
 #endif
 }
 
-// One run of rfprint -pScreen on the dump in its own X server, with the tools that look at it and type.
+// One run of rfprint -pScreen on a dump in its own X server (a screen of `screen` pixels), with the tools
+// that look at it and type. An output file named on rfprint's command line is there with known contents.
 class ScreenSession {
  public:
-  ScreenSession() {
+  static constexpr const char* kOutputContents = "precious\n";
+
+  explicit ScreenSession(Dump dump = Dump(kWidth, kHeight), const std::string& screen = "1600x900")
+      : dump_(std::move(dump)), server_(screen) {
     for (const char* tool : {"Xvfb", "xdotool", "xwd"}) {
       if (!on_path(tool)) missing_ += std::string(missing_.empty() ? "" : ", ") + tool;
     }
@@ -414,7 +429,8 @@ class ScreenSession {
 
   testing::AssertionResult start() {
     if (server_.display().empty()) return testing::AssertionFailure() << "Xvfb did not start";
-    kvtest::write_file(dir_.file("dump.ras"), kvtest::RasterFile(kWidth, kHeight, 2, value_at).bytes());
+    kvtest::write_file(dir_.file("dump.ras"), dump_.bytes());
+    kvtest::write_file(dir_.file("keep.prn"), kOutputContents);
     // The X and SDL libraries keep some allocations to the end of the process: a sanitizer build of
     // rfprint is not to count them as its leaks.
     kvtest::write_file(dir_.file("lsan.supp"),
@@ -426,7 +442,8 @@ class ScreenSession {
                         {"WAYLAND_DISPLAY", nullptr},
                         {"SDL_VIDEODRIVER", nullptr},
                         {"LSAN_OPTIONS", lsan_.c_str()}});
-    rfprint_.emplace(std::vector<std::string>{bin_dir() + "/rfprint", "-pScreen", dir_.file("dump.ras")},
+    rfprint_.emplace(std::vector<std::string>{bin_dir() + "/rfprint", "-pScreen", dir_.file("dump.ras"),
+                                              dir_.file("keep.prn")},
                      env_, dir_.file("out"), dir_.file("err"));
     if (!rfprint_->started()) return testing::AssertionFailure() << "cannot run " << bin_dir() << "/rfprint";
 
@@ -461,6 +478,8 @@ class ScreenSession {
   Child& rfprint() { return *rfprint_; }
   std::string errors() const { return slurp(dir_.file("err")); }
   std::string output() const { return slurp(dir_.file("out")); }
+  // The output file named on the command line, as it is now.
+  std::string output_file() const { return slurp(dir_.file("keep.prn")); }
 
   // Types a key (an X key name, as xdotool takes it) on the keyboard.
   testing::AssertionResult type(const std::string& key) {
@@ -476,7 +495,8 @@ class ScreenSession {
       if (rfprint_->wait(0s)) break;
       ToolResult xwd = tool({"xwd", "-silent", "-id", std::to_string(window_)});
       shot = xwd.status == 0 ? read_xwd(xwd.out) : std::nullopt;
-      if (shot && shot->width == 640 * scale_ && shot->height == 350 * scale_ && shows(*shot, scale_, want)) {
+      if (shot && shot->width == 640 * scale_ && shot->height == 350 * scale_ &&
+          shows(*shot, dump_, scale_, want)) {
         return testing::AssertionSuccess();
       }
       std::this_thread::sleep_for(20ms);
@@ -484,7 +504,7 @@ class ScreenSession {
     auto failure = testing::AssertionFailure();
     failure << "expected the view at column " << want.left << ", line " << want.top << "; ";
     if (!rfprint_->wait(0s).has_value()) {
-      failure << (shot ? "the window shows " + describe(*shot, scale_, want) : "no screenshot");
+      failure << (shot ? "the window shows " + describe(*shot, dump_, scale_, want) : "no screenshot");
     } else {
       failure << "rfprint has ended; its messages: " << errors();
     }
@@ -494,6 +514,7 @@ class ScreenSession {
  private:
   ToolResult tool(const std::vector<std::string>& args) { return run_tool(args, env_, dir_.file("tool")); }
 
+  Dump dump_;
   std::string missing_;
   TempDir dir_;
   XServer server_;
@@ -550,6 +571,61 @@ TEST(ScreenEndToEnd, KeysTypedToTheWindowMoveTheViewAndEscEnds) {
   ASSERT_TRUE(status.has_value()) << "rfprint still runs after Esc";
   EXPECT_EQ(*status, 0) << session.errors();
   EXPECT_EQ(session.output(), "") << "no printer bytes for the screen";
+  EXPECT_EQ(session.output_file(), ScreenSession::kOutputContents) << "the output file is not touched";
+}
+
+// A dump no wider than the screen but taller: the vertical keys bring its lower rows into view, with the
+// same limits as for a wide dump; the keys of the sides do nothing.
+TEST(ScreenEndToEnd, ANarrowTallDumpMovesUpAndDown) {
+  ScreenSession session(Dump(600, 480));
+  ASSERT_TRUE(session.missing().empty())
+      << "missing " << session.missing() << " (Debian packages xvfb, xdotool, x11-apps)";
+  ASSERT_TRUE(session.start());
+  ASSERT_TRUE(session.shows_view({0, 0}));
+  constexpr long kLast = 480 - 350;
+  struct Step {
+    const char* key;
+    View view;
+  };
+  const Step steps[] = {
+      {"l", {0, 0}},        {"Right", {0, 0}},       {"j", {0, 1}},         {"J", {0, 2}},
+      {"Down", {0, 28}},    {"k", {0, 27}},          {"End", {0, kLast}},   {"Down", {0, kLast}},
+      {"Left", {0, kLast}}, {"Up", {0, kLast - 26}}, {"Home", {0, 0}},      {"Up", {0, 0}},
+      {"Next", {0, kLast}}, {"h", {0, kLast}},       {"K", {0, kLast - 1}}, {"Prior", {0, 0}},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(std::string("after key ") + step.key);
+    ASSERT_TRUE(session.type(step.key));
+    ASSERT_TRUE(session.shows_view(step.view));
+  }
+  ASSERT_TRUE(session.type("Escape"));
+  std::optional<int> status = session.rfprint().wait(kExitLimit);
+  ASSERT_TRUE(status.has_value()) << "rfprint still runs after Esc";
+  EXPECT_EQ(*status, 0) << session.errors();
+}
+
+// The window takes the largest whole factor that leaves a tenth of the screen free: on a wide screen its
+// height decides (3 x 350 = 1050 lines leave a tenth of 1170 free, not of 1100), on a tall one its width
+// (2 x 640 = 1280 columns leave a tenth of 1450 free, not of 1300).
+TEST(ScreenEndToEnd, TheScaleLeavesATenthOfTheScreenFree) {
+  struct Case {
+    const char* screen;
+    long scale;
+  };
+  for (const Case& c :
+       {Case{"3000x1170", 3}, Case{"3000x1100", 2}, Case{"1300x2000", 1}, Case{"1450x2000", 2}}) {
+    SCOPED_TRACE(c.screen);
+    ScreenSession session(Dump(kWidth, kHeight), c.screen);
+    ASSERT_TRUE(session.missing().empty())
+        << "missing " << session.missing() << " (Debian packages xvfb, xdotool, x11-apps)";
+    ASSERT_TRUE(session.start());
+    EXPECT_EQ(session.scale(), c.scale);
+    ASSERT_TRUE(session.shows_view({0, 0}));
+    ASSERT_TRUE(session.type("Escape"));
+    std::optional<int> status = session.rfprint().wait(kExitLimit);
+    ASSERT_TRUE(status.has_value()) << "rfprint still runs after Esc";
+    EXPECT_EQ(*status, 0) << session.errors();
+  }
 }
 
 TEST(ScreenEndToEnd, ClosingTheWindowEndsWithStatusZero) {
@@ -565,6 +641,33 @@ TEST(ScreenEndToEnd, ClosingTheWindowEndsWithStatusZero) {
   std::optional<int> status = session.rfprint().wait(kExitLimit);
   ASSERT_TRUE(status.has_value()) << "rfprint still runs after its window was closed";
   EXPECT_EQ(*status, 0) << session.errors();
+}
+
+// Ending the display is no matter of luck: Esc, or the window closed right after it appears, ends every
+// run with status 0, however the end meets the window's start.
+TEST(ScreenEndToEnd, EscAndClosingEndWithStatusZeroEveryTime) {
+  constexpr int kRuns = 10;
+  for (int run = 0; run < kRuns; ++run) {
+    for (const bool close : {false, true}) {
+      SCOPED_TRACE(std::string(close ? "closed" : "Esc") + ", run " + std::to_string(run));
+      ScreenSession session;
+      ASSERT_TRUE(session.missing().empty())
+          << "missing " << session.missing() << " (Debian packages xvfb, xdotool, x11-apps)";
+      ASSERT_TRUE(session.start());
+      if (run % 2 == 1) {  // every other run ends at once, before the first picture is checked
+        ASSERT_TRUE(session.shows_view({0, 0}));
+      }
+      if (close) {
+        ASSERT_TRUE(ask_to_close(session.display(), session.window()));
+      } else {
+        ASSERT_TRUE(session.type("Escape"));
+      }
+      std::optional<int> status = session.rfprint().wait(kExitLimit);
+      ASSERT_TRUE(status.has_value()) << "rfprint still runs after the end of the display";
+      EXPECT_EQ(*status, 0) << session.errors();
+      EXPECT_EQ(session.errors().find("failed"), std::string::npos) << session.errors();
+    }
+  }
 }
 
 }  // namespace

@@ -158,7 +158,8 @@ void run_steps(const RasterFile& file, const std::vector<Step>& steps) {
   for (int mode : presenter.modes) EXPECT_EQ(mode, 0x10);
 }
 
-TEST(ScreenLogic, NarrowImagesStayPutWhateverTheKey) {
+// A narrow image no higher than the screen has nowhere to move: no key but Esc changes the view.
+TEST(ScreenLogic, NarrowImagesOfTheScreensHeightStayPutWhateverTheKey) {
   const std::vector<int> keys = {'h', 'H', 'l', 'L', 'j', 'J', 'k', 'K', 0, 75, 0,   77, 0, 72,
                                  0,   80,  0,   73,  0,   81,  0,   71,  0, 79, 'x', 0,  59};
   struct Case {
@@ -166,10 +167,9 @@ TEST(ScreenLogic, NarrowImagesStayPutWhateverTheKey) {
     RasterFile file;
   };
   const Case cases[] = {
-      {"600 x 400, higher than the screen", picture(600, 400)},
       {"640 x 350, exactly the screen", picture(640, 350)},
       {"depth 1: 0 bright white, 1 light grey", picture(333, 200, 1)},
-      {"all black: nothing drawn", RasterFile(640, 360, 2, [](long, long) { return 3u; })},
+      {"all black: nothing drawn", RasterFile(640, 350, 2, [](long, long) { return 3u; })},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -180,12 +180,40 @@ TEST(ScreenLogic, NarrowImagesStayPutWhateverTheKey) {
     for (const auto& window : presenter.windows) {
       ASSERT_TRUE(same_window(window, expected_window(c.file, 0, 0)));
     }
-    // Rows past the 350th are drawn all the same, below the visible lines.
-    for (long y = 350; y < c.file.height(); ++y) {
-      for (long x = 0; x < 640; ++x) {
-        int want = x < c.file.width() ? colour_of(c.file.at(x, y)) : 0;
-        ASSERT_EQ(presenter.first->colour_at(x, y), want) << "pixel " << x << " of line " << y;
-      }
+  }
+}
+
+// A narrow image taller than the screen moves up and down as a wide one does, from line 0 to height - 350,
+// and its rows past the 350th come into view; the keys of the sides do nothing.
+TEST(ScreenLogic, NarrowTallImagesMoveUpAndDown) {
+  RasterFile file = picture(600, 480);
+  run_steps(file, {
+                      {kL, 0, 0},      {kRight, 0, 0},  {kH, 0, 0},      {kLeft, 0, 0}, {kK, 0, 0},
+                      {kUp, 0, 0},     {kPgUp, 0, 0},   {kJ, 0, 1},      {{'J'}, 0, 2}, {kK, 0, 1},
+                      {{'K'}, 0, 0},   {kDown, 0, 26},  {kDown, 0, 52},  {kUp, 0, 26},  {kUp, 0, 0},
+                      {kPgDn, 0, 130}, {kDown, 0, 130}, {kJ, 0, 130},    {kL, 0, 130},  {kRight, 0, 130},
+                      {kK, 0, 129},    {kEnd, 0, 130},  {kUp, 0, 104},   {kHome, 0, 0}, {kEnd, 0, 130},
+                      {kPgUp, 0, 0},   {kShiftL, 0, 0}, {kShiftH, 0, 0},
+                  });
+  // Ten lines down by j, then the Up arrow from line 10 to line 0.
+  std::vector<Step> steps;
+  for (long top = 1; top <= 10; ++top) steps.push_back({kJ, 0, top});
+  steps.push_back({kUp, 0, 0});
+  run_steps(picture(640, 480), steps);
+  // One row more than the screen: one line to move.
+  run_steps(picture(640, 351), {{kJ, 0, 1}, {kJ, 0, 1}, {kDown, 0, 1}, {kUp, 0, 0}, {kEnd, 0, 1}});
+  // Up to the last line that display memory holds.
+  run_steps(picture(64, 1000), {{kEnd, 0, 468}, {kDown, 0, 468}, {kK, 0, 467}, {kHome, 0, 0}});
+
+  // Rows past the 350th are drawn at the start, below the visible lines.
+  raster::Image image = load(file);
+  ScriptedPresenter presenter({});
+  std::ostringstream err;
+  ASSERT_EQ(rfprint::show_screen(image, err, presenter), 0);
+  for (long y = 350; y < file.height(); ++y) {
+    for (long x = 0; x < 640; ++x) {
+      int want = x < file.width() ? colour_of(file.at(x, y)) : 0;
+      ASSERT_EQ(presenter.first->colour_at(x, y), want) << "pixel " << x << " of line " << y;
     }
   }
 }
@@ -336,22 +364,32 @@ class Environment {
   std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
 };
 
-// The program as a whole, with a scripted keyboard: Esc ends it with status 0.
+// The program as a whole, with a scripted keyboard: Esc ends it with status 0. A file named as the output
+// is neither opened nor made: the screen has no printer bytes.
 TEST(ScreenProgram, EscEndsWithStatus0) {
   std::string path = kvtest::temp_path("screen.ras");
+  std::string out = kvtest::temp_path("screen-out.prn");
   kvtest::write_file(path, picture(720, 400).bytes());
-  ScriptedPresenter* presenter = nullptr;
   rfprint::set_presenter_maker([&] {
-    auto p = std::make_unique<ScriptedPresenter>(std::vector<int>{'l', 0, 80});
-    presenter = p.get();
-    return p;
+    return std::make_unique<ScriptedPresenter>(std::vector<int>{'l', 0, 80});
   });
-  kvtest::RunResult r = kvtest::run_program(rfprint::run, {"rfprint", "-pScreen", path});
+  for (const bool existed : {true, false}) {
+    SCOPED_TRACE(existed ? "an output file there" : "no output file");
+    std::filesystem::remove(out);
+    if (existed) kvtest::write_file(out, "precious\n");
+    kvtest::RunResult r = kvtest::run_program(rfprint::run, {"rfprint", "-pScreen", path, out});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err.find("failed"), std::string::npos) << r.err;
+    if (existed) {
+      EXPECT_EQ(kvtest::read_file(out), "precious\n");
+    } else {
+      EXPECT_FALSE(std::filesystem::exists(out));
+    }
+  }
   rfprint::set_presenter_maker(nullptr);
   std::remove(path.c_str());
-  EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(r.out, "");
-  EXPECT_EQ(r.err.find("failed"), std::string::npos) << r.err;
+  std::remove(out.c_str());
 }
 
 // With no display that a person could see, the window is not opened: message and status 1.

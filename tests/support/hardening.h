@@ -219,9 +219,12 @@ struct Child {
 // `out_path` (kClosedPipe: a pipe whose reader has gone), SIGPIPE at its default as a shell leaves it. With `limit_mb` > 0 and outside the sanitizer builds, the child's address space is limited
 // to that many MiB. The child's peak memory counts what this test program held when it started the child
 // (a forked child holds its parent's pages until it runs the program): compare it with a baseline taken at
-// the same point, and keep large data in files rather than in memory.
+// the same point, and keep large data in files rather than in memory. With `file_limit` > 0 no file that
+// the child writes grows past that many bytes: a write beyond it fails, as on a full disk (SIGXFSZ is
+// ignored); its standard error stream goes to such a file too, so leave room for the messages.
 inline Child run_child(const std::string& program, const std::vector<std::string>& args,
-                       const std::string& in_path, const std::string& out_path, long limit_mb = 0) {
+                       const std::string& in_path, const std::string& out_path, long limit_mb = 0,
+                       long file_limit = 0) {
   const std::string path = bin_dir() + "/" + program;
   const std::string err_path = temp_path(program + "-child-err.txt");
   std::vector<std::string> argv_text{path};
@@ -251,6 +254,11 @@ inline Child run_child(const std::string& program, const std::vector<std::string
       const rlim_t bytes = static_cast<rlim_t>(limit_mb) << 20;
       const rlimit limit{bytes, bytes};
       if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(126);
+    }
+    if (file_limit > 0) {
+      std::signal(SIGXFSZ, SIG_IGN);
+      const rlimit limit{static_cast<rlim_t>(file_limit), static_cast<rlim_t>(file_limit)};
+      if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(126);
     }
     execv(path.c_str(), argv.data());
     _exit(127);

@@ -1,0 +1,206 @@
+// What every program does with the options of a run over many files and a quiet run, tried on the built
+// programs as a user runs them: -d<folder> over a folder of mixed inputs (a good one, a damaged one, a
+// directory), -q, and binary output refused on a terminal (standard output a pseudo-terminal under
+// script(1)) while the listings still print there.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tests/support/hardening.h"
+#include "tests/support/run.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Program {
+  const char* name;
+  std::vector<std::string> options;  // those of a plain run
+  const char* example;               // a good input
+  const char* suffix;                // the inputs' extension
+  const char* extension;             // the outputs' extension under -d
+  int error_status;                  // the status of a run in which any file failed
+  const char* damaged;               // the message after the name of the damaged input (its first bytes)
+  const char* cannot_open;           // the message after the name of a directory
+  bool binary;                       // its output is refused on a terminal
+};
+
+const std::vector<Program> kPrograms = {
+    {"rfconv",
+     {},
+     "examples/small-40x24-d2.ras",
+     ".ras",
+     "gif",
+     1,
+     " : Premature EOF",
+     " : Cannot open",
+     true},
+    {"rfprint",
+     {"-pPostscript_75dpi"},
+     "examples/small-40x24-d2.ras",
+     ".ras",
+     "ps",
+     255,
+     "Premature EOF",
+     " : cannot open",
+     true},
+};
+
+std::vector<std::string> with(std::vector<std::string> args, const std::vector<std::string>& more) {
+  args.insert(args.end(), more.begin(), more.end());
+  return args;
+}
+
+// The messages of a run: its error stream without the banner.
+std::vector<std::string> messages(const std::string& err) {
+  return kvtest::message_lines(err);
+}
+
+class ManyFiles : public testing::Test {
+ protected:
+  void SetUp() override {
+    root_ = kvtest::temp_path("many-files");
+    fs::remove_all(root_);
+    fs::create_directories(root_);
+  }
+  void TearDown() override { fs::remove_all(root_); }
+  std::string path(const std::string& name) const { return root_ + "/" + name; }
+
+  std::string root_;
+};
+
+// A folder of a good input, a damaged one and a directory, through each program with -d: the good one's
+// output is what the two-file form writes, each failure names its file, the status is the error status,
+// and no input is touched.
+TEST_F(ManyFiles, AFolderOfMixedInputsGoesIntoTheOutputFolder) {
+  for (const Program& p : kPrograms) {
+    SCOPED_TRACE(p.name);
+    fs::remove_all(path("in"));
+    fs::remove_all(path("out"));
+    fs::create_directories(path("in/dir") + p.suffix);
+    const std::string good_bytes = kvtest::read_file(kvtest::source_path(p.example));
+    const std::string good = path("in/good") + p.suffix;
+    const std::string damaged = path("in/damaged") + p.suffix;
+    const std::string dir = path("in/dir") + p.suffix;
+    kvtest::write_file(good, good_bytes);
+    kvtest::write_file(damaged, good_bytes.substr(0, 40));
+
+    const kvtest::Child two =
+        kvtest::run_child(p.name, with(p.options, {good, path("two-file")}), "/dev/null", "/dev/null");
+    ASSERT_EQ(two.status, 0) << two.err;
+    const kvtest::Child r = kvtest::run_child(
+        p.name, with({"-d" + path("out")}, with(p.options, {good, damaged, dir})), "/dev/null", "/dev/null");
+    EXPECT_EQ(r.status, p.error_status) << r.err;
+    const std::string out = path("out/");
+    const std::vector<std::string> lines = messages(r.err);
+    auto has = [&](const std::string& line) {
+      return std::find(lines.begin(), lines.end(), line) != lines.end();
+    };
+    EXPECT_TRUE(has(good + " -> " + out + "good." + p.extension)) << r.err;
+    EXPECT_TRUE(has(damaged + " -> " + out + "damaged." + p.extension)) << r.err;
+    EXPECT_TRUE(has(dir + " -> " + out + "dir." + p.extension)) << r.err;
+    EXPECT_TRUE(has(std::string(p.name) == "rfprint" ? p.damaged : damaged + p.damaged)) << r.err;
+    EXPECT_TRUE(has(dir + p.cannot_open)) << r.err;
+    EXPECT_EQ(kvtest::read_file(out + "good." + p.extension), kvtest::read_file(path("two-file")));
+    EXPECT_EQ(kvtest::read_file(good), good_bytes);
+    EXPECT_EQ(kvtest::read_file(damaged), good_bytes.substr(0, 40));
+    EXPECT_TRUE(fs::is_directory(dir));
+
+    // Only the good input: status 0. An output that already exists is replaced.
+    kvtest::write_file(out + "good." + p.extension, "old");
+    const kvtest::Child ok = kvtest::run_child(p.name, with({"-d" + path("out")}, with(p.options, {good})),
+                                               "/dev/null", "/dev/null");
+    EXPECT_EQ(ok.status, 0) << ok.err;
+    EXPECT_EQ(kvtest::read_file(out + "good." + p.extension), kvtest::read_file(path("two-file")));
+  }
+}
+
+// An output named as one of the inputs is refused, that input stays as it was, and the others are still
+// converted.
+TEST_F(ManyFiles, AnOutputThatWouldReplaceAnInputIsRefused) {
+  const std::string bytes = kvtest::read_file(kvtest::source_path("examples/small-40x24-d2.ras"));
+  fs::create_directories(path("in"));
+  const std::string a = path("in/a.ras"), b = path("in/b.dump");
+  kvtest::write_file(a, bytes);
+  kvtest::write_file(b, bytes);
+  const kvtest::Child r =
+      kvtest::run_child("rfconv", {"-q", "-fc", "-d" + path("in"), a, b}, "/dev/null", "/dev/null");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, a + " : Would replace an input\n");
+  EXPECT_EQ(kvtest::read_file(a), bytes);
+  EXPECT_EQ(kvtest::read_file(b), bytes);
+  EXPECT_TRUE(fs::exists(path("in/b.ras")));
+}
+
+// -q leaves out the banner and the informational lines (and the line per file); the messages stay.
+TEST_F(ManyFiles, AQuietRunWritesOnlyItsMessages) {
+  for (const Program& p : kPrograms) {
+    SCOPED_TRACE(p.name);
+    const std::string good = kvtest::source_path(p.example);
+    kvtest::Child r = kvtest::run_child(p.name, with({"-q"}, with(p.options, {good, path("quiet")})),
+                                        "/dev/null", "/dev/null");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "");
+    r = kvtest::run_child(p.name, with({"-q"}, with(p.options, {path("none"), path("quiet")})), "/dev/null",
+                          "/dev/null");
+    EXPECT_EQ(r.status, p.error_status);
+    EXPECT_EQ(r.err, path("none") + p.cannot_open + "\n");
+    r = kvtest::run_child(p.name,
+                          with({"-q", "-d" + path("quiet-out")}, with(p.options, {good, path("none")})),
+                          "/dev/null", "/dev/null");
+    EXPECT_EQ(r.status, p.error_status);
+    EXPECT_EQ(r.err, path("none") + p.cannot_open + "\n");
+  }
+}
+
+// The run under script(1), standard output and error a pseudo-terminal: what reached the terminal and
+// the status.
+struct TerminalRun {
+  std::string shown;
+  int status = -1;
+};
+TerminalRun on_terminal(const std::string& command) {
+  const std::string line = "script -qec '" + command + "' /dev/null </dev/null";
+  TerminalRun run;
+  FILE* pipe = popen(line.c_str(), "r");
+  if (pipe == nullptr) return run;
+  char buffer[4096];
+  size_t n = 0;
+  while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) run.shown.append(buffer, n);
+  const int wait_status = pclose(pipe);
+  run.status = WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : -1;
+  return run;
+}
+
+bool have_script() {
+  return std::system("script -qec true /dev/null </dev/null >/dev/null 2>&1") == 0;
+}
+
+// Binary output to a terminal is refused before anything is read, with the message naming the ways to
+// name an output; redirected, the same run writes its output.
+TEST_F(ManyFiles, BinaryOutputIsRefusedOnATerminal) {
+  if (!have_script()) GTEST_SKIP() << "script(1) cannot run here";
+  for (const Program& p : kPrograms) {
+    SCOPED_TRACE(p.name);
+    std::string command = kvtest::bin_dir() + "/" + p.name;
+    for (const std::string& o : p.options) command += " " + o;
+    command += " " + kvtest::source_path(p.example);
+    const TerminalRun r = on_terminal(command);
+    EXPECT_EQ(r.status, p.error_status) << r.shown;
+    EXPECT_NE(
+        r.shown.find("<stdout> : Binary output not written to a terminal: name the output file (ofname), "
+                     "use -d<folder>, or redirect it\r\n"),
+        std::string::npos)
+        << r.shown;
+    EXPECT_EQ(r.shown.find("Input :"), std::string::npos) << "the input is not read";
+    const TerminalRun redirected = on_terminal(command + " >" + path("redirected"));
+    EXPECT_EQ(redirected.status, 0) << redirected.shown;
+    EXPECT_FALSE(kvtest::read_file(path("redirected")).empty());
+  }
+}
+
+}  // namespace
