@@ -19,13 +19,16 @@ namespace mfconv {
 // ---- Options (options.cpp) ----
 
 struct Options {
-  char format = 'v';       // -f<letter>: the letter of a row of formats()
-  bool reference = false;  // -mr: the reference measurement, else the new one
-  bool both = false;       // -mb: both measurements
-  int kind = -1;           // -k: index into kKindNames; -1 for the first kind that the measurement holds
-  bool labels = false;     // -l
-  uint64_t period = 1;     // -t: the sample period in `unit`s
-  std::string unit;        // "ns", "us", "ms" or "s"; empty without -t
+  char format = 'v';           // -f<letter>: the letter of a row of formats()
+  bool format_chosen = false;  // an -f option chose the format (else the output's name may)
+  bool quiet = false;          // -q: no banner
+  std::string folder;          // -d<folder>: every file name is an input, each output into the folder
+  bool reference = false;      // -mr: the reference measurement, else the new one
+  bool both = false;           // -mb: both measurements
+  int kind = -1;               // -k: index into kKindNames; -1 for the first kind that the measurement holds
+  bool labels = false;         // -l
+  uint64_t period = 1;         // -t: the sample period in `unit`s
+  std::string unit;            // "ns", "us", "ms" or "s"; empty without -t
   std::vector<std::string> files;
 };
 
@@ -102,12 +105,18 @@ struct FormatRow {
   // Writes the document from the capture, `options.kind` chosen; null for the JSON, which is made of the
   // walk's reports of the whole file. `version_line` is the program's banner line.
   void (*write)(const Capture& capture, const Options& options, std::string_view version_line, Sink& sink);
+  // The file name extension (lower case, without the dot) that chooses the format when no -f option does,
+  // and that -d gives the outputs; null: none.
+  const char* extension = nullptr;
+  bool binary = false;  // not written to a terminal
 };
 
 // The rows, the default (the VCD) first.
 std::span<const FormatRow> formats();
 // The row of a letter, or null.
 const FormatRow* format_of(char letter);
+// The row whose extension the file name ends in (in any letter case), or null.
+const FormatRow* format_for_name(std::string_view file_name);
 
 // ---- JSON (json.cpp) ----
 
@@ -173,6 +182,13 @@ void write_session(const Capture& capture, const Options& options, std::string_v
 
 // The samples as CSV: one row per sample, one column per channel or with -l per label.
 void write_csv(const Capture& capture, const Options& options, std::string_view version_line, Sink& sink);
+
+// ---- Difference report (difference.cpp) ----
+
+// The new measurement against the reference: per channel the count of samples that differ and the first
+// of them.
+void write_difference(const Capture& capture, const Options& options, std::string_view version_line,
+                      Sink& sink);
 
 // ---- Summary (summary.cpp) ----
 

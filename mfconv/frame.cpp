@@ -2,6 +2,8 @@
 // to the JSON document or to the collector of samples and labels), and the output. The
 // output is created only after a walk has found the file whole: after any error in the file nothing is
 // written and no output file is left behind.
+#include "frame/frame.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
@@ -33,7 +35,10 @@ constexpr const char* kHelp =
     "  -l           the labels of the settings too, as vectors of their channels\n"
     "  -t<n><unit>  the sample period, <unit> ns, us, ms or s (default: the times count samples)\n"
     "  ifname       the measurement file (default: standard input)\n"
-    "  ofname       the output (default: standard output)\n"
+    "  ofname       the output (default: standard output); without -f its extension may choose the format\n"
+    "  -d<folder>   every file name is an input; each output goes into the folder, named by the input's base"
+    " name and the format's extension\n"
+    "  -q           quiet: no banner\n"
     "  --help       shows this help\n"
     "  --version    shows the program's name line, its version and the package's\n";
 // --version: the name line, then this.
@@ -46,6 +51,8 @@ std::string help_text() {
   }
   return text + kHelp;
 }
+
+constexpr kvframe::Program kProgram = {"mfconv", "1.0", "", "", 1};  // for a run over many files
 
 // Thrown to end the run: the exit status (the message has been written).
 struct Exit {
@@ -148,13 +155,29 @@ int run(const std::vector<std::string>& args, std::istream& in, std::ostream& ou
     return out ? 0 : 1;
   }
   try {
-    write_err(std::string(kBanner) + "\n");
-    write_err(kNotice);
+    if (!kvframe::quiet_option(args)) {
+      write_err(std::string(kBanner) + "\n");
+      write_err(kNotice);
+    }
     Options options;
     try {
       options = parse_command_line(args);
     } catch (const CommandLineError& e) {
       fail(e.message, e.usage);
+    }
+    if (!options.folder.empty()) {
+      // Many files: a run of its own for each, into the folder.
+      const char* extension = format_of(options.format)->extension;
+      kvframe::Frame frame(kProgram, args, err);
+      frame.set_usage(usage_line(program_name));
+      return kvframe::run_each(frame, args, extension != nullptr ? extension : "out", run, in, out);
+    }
+    // Without -f the output's name may choose the format.
+    if (!options.format_chosen && options.files.size() >= 2) {
+      if (const FormatRow* named = format_for_name(options.files[1])) options.format = named->letter;
+    }
+    if (format_of(options.format)->binary && options.files.size() < 2 && kvframe::is_terminal(out)) {
+      fail(kvframe::terminal_refusal());
     }
 
     std::ifstream in_file;

@@ -1,5 +1,7 @@
 // The program frame: banner, command line, the input and the output, the column headings, and the walk
 // over the four sections in file order with the listing writer as its consumer.
+#include "frame/frame.h"
+
 #include <filesystem>
 #include <fstream>
 #include <ios>
@@ -25,12 +27,16 @@ constexpr const char* kUsage = "Usage : %s [-p[h|[n]|[r]|s]] [ifname [ofname]]\n
 constexpr const char* kHelp =
     "  -p[h|[n]|[r]|s]  sections to list: h file header, n new and r reference measurement, s settings;"
     " -p alone: all four; no -p: the header\n"
+    "  -d<folder>       every file name is an input; each listing goes into the folder as <base name>.txt\n"
+    "  -q               quiet: no banner\n"
     "  ifname           the measurement file (default: standard input)\n"
     "  ofname           the listing (default: standard output)\n"
     "  --help           shows this help\n"
     "  --version        shows the program's name line, its version and the package's\n";
 // --version: the name line, then this.
 constexpr const char* kVersion = "mfprint 2.01 (package " KV_PACKAGE_NAME " " KV_PACKAGE_VERSION ")\n";
+
+constexpr kvframe::Program kProgram = {"mfprint", "2.01", "", "", 1};  // for a run over many files
 
 // The -p option's letters and the sections they select.
 struct SectionLetter {
@@ -73,6 +79,7 @@ unsigned parse_command_line(const std::vector<std::string>& args, const std::str
   size_t i = 1;
   for (; i < args.size() && args[i].starts_with('-'); ++i) {
     const std::string& option = args[i];
+    if (option == "-q" || (option.starts_with("-d") && option.size() > 2)) continue;  // the frame's
     if (option.size() < 2 || option[1] != 'p') throw CommandLineError{option + " : Unknown option", true};
     unsigned letters = option.size() == 2 ? kAllSections : 0;
     for (size_t k = 2; k < option.size(); ++k) {
@@ -138,16 +145,27 @@ int run(const std::vector<std::string>& args, std::istream& in, std::ostream& ou
     throw Exit{1};
   };
   try {
-    write_err(kBanner);
-    write_err(kNotice);
+    if (!kvframe::quiet_option(args)) {
+      write_err(kBanner);
+      write_err(kNotice);
+    }
     std::vector<std::string> files;
     unsigned selection = 0;
+    const bool many = kvframe::folder_option(args).has_value();
+    // Many files: the options checked once, then a run of its own for each file.
+    std::vector<std::string> options(args.begin(), args.begin() + (args.empty() ? 0 : 1));
+    for (size_t i = 1; many && i < args.size() && args[i].starts_with('-'); ++i) options.push_back(args[i]);
     try {
-      selection = parse_command_line(args, program_name, files);
+      selection = parse_command_line(many ? options : args, program_name, files);
     } catch (const CommandLineError& e) {
       write_err(e.message + "\n");
       if (e.usage) write_err(usage_line(program_name) + "\n");
       throw Exit{1};
+    }
+    if (many) {
+      kvframe::Frame frame(kProgram, args, err);
+      frame.set_usage(usage_line(program_name));
+      return kvframe::run_each(frame, args, "txt", run, in, out);
     }
 
     // The input is read as raw bytes, standard input as well.
