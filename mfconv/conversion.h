@@ -253,6 +253,13 @@ void write_session(const Capture& capture, const Options& options, std::string_v
 // The samples as CSV: one row per sample, one column per channel or with -l per label.
 void write_csv(const Capture& capture, const Options& options, std::string_view version_line, Sink& sink);
 
+// ---- Difference report (difference.cpp) ----
+
+// The new measurement against the reference: per channel the count of samples that differ and the first
+// of them.
+void write_difference(const Capture& capture, const Options& options, std::string_view version_line,
+                      Sink& sink);
+
 // ---- Summary (summary.cpp) ----
 
 // What the file holds, in a few lines of text.

@@ -51,6 +51,14 @@ constexpr FormatRow kFormats[] = {
      .takes_both = false,
      .write = write_summary,
      .extension = "txt"},
+    {.letter = 'd',
+     .help = "the new measurement against the reference: where their samples differ",
+     .both = true,
+     .settings = false,
+     .samples = false,
+     .takes_both = false,
+     .write = write_difference,
+     .extension = "txt"},
 };
 
 }  // namespace

@@ -14,7 +14,8 @@
 namespace {
 
 constexpr const char* kUsage =
-    "Usage : mfconv [-fv|-fj|-fs|-fc|-fi] [-mn|-mr|-mb] [-kt|-ks|-kg] [-l] [-t<n><unit>] [ifname [ofname]]\n";
+    "Usage : mfconv [-fv|-fj|-fs|-fc|-fi|-fd] [-mn|-mr|-mb] [-kt|-ks|-kg] [-l] [-t<n><unit>] [ifname "
+    "[ofname]]\n";
 
 TEST(CommandLine, BadArgumentsGetTheirMessageAndTheUsageLine) {
   struct Case {

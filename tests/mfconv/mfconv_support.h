@@ -28,8 +28,9 @@ inline kvtest::RunResult convert(const std::string& bytes, const std::vector<std
 
 // The example measurement files.
 inline const std::vector<std::string>& example_names() {
-  static const std::vector<std::string> names = {"kv6040-v0.mf", "kv6040-v1.mf", "kv6045-v2.mf",
-                                                 "kv6045-v3.mf", "kv6045.mf",    "kv6045-capture.mf"};
+  static const std::vector<std::string> names = {"kv6040-v0.mf",     "kv6040-v1.mf", "kv6045-v2.mf",
+                                                 "kv6045-v3.mf",     "kv6045.mf",    "kv6045-capture.mf",
+                                                 "kv6045-compare.mf"};
   return names;
 }
 inline std::string example(const std::string& name) {
