@@ -117,6 +117,7 @@ struct FormatRow {
   bool settings;     // reads the settings, else only with -l
   bool samples;      // shows samples: the chosen measurement must hold samples of the kind
   bool takes_both;   // takes -mb
+  bool binary;       // not text: not written to a terminal
   // Writes the document from the capture, `options.kind` chosen; null for the JSON, which the walk over
   // the whole file writes as it goes. `version_line` is the program's banner line.
   void (*write)(const Capture& capture, const Options& options, std::string_view version_line, Sink& sink);

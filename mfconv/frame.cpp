@@ -2,6 +2,8 @@
 // (its lines going to the JSON tree or to the collector of samples and labels), and the output. The
 // output is created only after a walk has found the file whole: after any error in the file nothing is
 // written and no output file is left behind.
+#include "frame/frame.h"
+
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -183,6 +185,11 @@ int run(const std::vector<std::string>& args, std::istream& in, std::ostream& ou
       options = parse_command_line(args);
     } catch (const CommandLineError& e) {
       fail(e.message, e.usage);
+    }
+
+    // A binary format is not written to a terminal: it would only garble it.
+    if (format_of(options.format)->binary && options.files.size() < 2 && kvframe::is_terminal(out)) {
+      fail(kvframe::terminal_refusal());
     }
 
     std::ifstream in_file;
