@@ -63,6 +63,7 @@ std::optional<int> help_or_version(const Program& program, const std::vector<std
 // One run's frame: where messages go and what the program is called as invoked.
 class Frame {
  public:
+  // Quiet when the options hold -q.
   Frame(const Program& program, const std::vector<std::string>& args, std::ostream& err);
   // The frame of one file of a run over many (-d): the same program and name, its own error stream.
   Frame(const Frame& run, std::ostream& err, bool quiet);
@@ -164,7 +165,8 @@ bool quiet_option(const std::vector<std::string>& args);
 
 // A run over many inputs into one output folder (-d<folder>). Each input's output is named by the input's
 // base name (without its extension) and the format's extension; an output that exists is replaced, never
-// an input. Each input is converted on its own (a failure names its file and the others are still
+// an input, nor the output of an earlier input of the run (two inputs of one base name). Each input is
+// converted on its own (a failure names its file and the others are still
 // converted), with a line on the error stream for it ("<input> -> <output>") before its messages, or,
 // when the error stream is a terminal and there are several inputs, a progress line that the messages
 // interrupt.
@@ -183,7 +185,10 @@ class Batch {
   // The folder made ready; false (with its message) when it cannot be.
   bool make_folder() const;
   // Why the output cannot be written for this input (it is one of the inputs), or nothing.
-  std::optional<std::string> refusal(const std::string& output) const;
+  // Why the output cannot be written for input `index`: it is one of the inputs, or an earlier input's
+  // output of this run; or nothing.
+  std::optional<std::string> refusal(size_t index, const std::string& output,
+                                     std::string_view extension) const;
   void start(size_t index, const std::string& input, const std::string& output) const;
   void end(const std::string& messages) const;
 
@@ -192,6 +197,16 @@ class Batch {
   std::vector<std::string> inputs_;
   bool progress_;
 };
+
+// The -d<folder> of a command line (the last one among the options, the arguments from the first on that
+// begin with '-'), or nothing.
+std::optional<std::string> folder_option(const std::vector<std::string>& args);
+
+// A run over many inputs (-d<folder>) made of runs of the two-file form: for each input, `run` with the
+// command line's options but -d, and -q, then the input and its output, its messages on the error stream.
+// The banner is the caller's. Without a file name the usage text alone, and the error status.
+int run_each(const Frame& frame, const std::vector<std::string>& args, std::string_view extension, RunFn run,
+             std::istream& in, std::ostream& out);
 
 template <class One>
 int Batch::run(std::string_view extension, One one) const {
@@ -202,7 +217,7 @@ int Batch::run(std::string_view extension, One one) const {
     start(i, inputs_[i], output);
     std::ostringstream messages;
     int status = frame_.program().error_status;
-    if (std::optional<std::string> refused = refusal(output)) {
+    if (std::optional<std::string> refused = refusal(i, output, extension)) {
       messages << *refused << "\n";
     } else {
       const Frame file(frame_, messages, frame_.quiet() || progress_);

@@ -1,8 +1,9 @@
-// mfconv on a whole measurement file, as JSON and as VCD. Whatever the bytes, a run ends with a complete
+// mfconv on a whole measurement file, in each of its formats. Whatever the bytes, a run ends with a complete
 // document and status 0, or with its message, status 1 and nothing at all on the output.
 //
-// The input's size chooses the run: the JSON of the whole file, or the VCD of one measurement's samples
-// of one kind, with and without the labels and a sample period.
+// The input's size chooses the run: the JSON of the whole file, the VCD of one measurement's samples of one
+// kind (or of both measurements), with and without the labels and a sample period, the session file, the
+// CSV, the summary or the difference report.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -51,6 +52,20 @@ bool whole_vcd(const std::string& doc) {
   return last != std::string::npos && doc[last + 1] == '#';
 }
 
+// The other formats: the session file a ZIP archive to its end record, the CSV its header row and whole
+// lines, the summary and the difference report whole lines.
+bool whole(const std::string& format, const std::string& doc) {
+  if (format == "-fj") return whole_json(doc);
+  if (format == "-fs") {
+    return doc.starts_with(std::string("PK\x03\x04", 4)) && doc.size() >= 22 &&
+           doc.compare(doc.size() - 22, 4, std::string("PK\x05\x06", 4)) == 0;
+  }
+  if (format == "-fc") return doc.starts_with("sample") && doc.ends_with("\r\n");
+  if (format == "-fi") return doc.starts_with("File version ") && doc.ends_with("\n");
+  if (format == "-fd") return !doc.empty() && doc.ends_with("\n");
+  return whole_vcd(doc);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -60,7 +75,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                                                               {"-fv", "-l"},
                                                               {"-mr", "-ks", "-l"},
                                                               {"-kg", "-t10us"},
-                                                              {"-ks", "-l", "-t1s"}};
+                                                              {"-ks", "-l", "-t1s"},
+                                                              {"-mb", "-l"},
+                                                              {"-fs", "-l", "-t10ns"},
+                                                              {"-fc", "-l", "-t1us"},
+                                                              {"-fc", "-mr"},
+                                                              {"-fi"},
+                                                              {"-fd"}};
   const std::vector<std::string>& options = kRuns[size % kRuns.size()];
   std::vector<std::string> args{"mfconv"};
   args.insert(args.end(), options.begin(), options.end());
@@ -71,7 +92,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const int status = mfconv::run(args, in, out, err);
   const std::string doc = out.str();
   if (status == 0) {
-    if (!(options[0] == "-fj" ? whole_json(doc) : whole_vcd(doc))) std::abort();
+    if (!whole(options[0], doc)) std::abort();
   } else if (status == 1) {
     if (!doc.empty()) std::abort();  // a failure writes nothing
     if (err.str().find(" : ") == std::string::npos &&

@@ -8,6 +8,7 @@
 
 #include "mfconv/conversion.h"
 #include "tests/mfconv/mfconv_support.h"
+#include "tests/support/hardening.h"
 
 namespace {
 
@@ -81,6 +82,24 @@ TEST(Formats, TheTriggerIsMarkedOnlyWhereItLiesAmongTheSamples) {
       EXPECT_EQ(text.str().find(row.letter == 'v' ? " trigger $end" : "trigger") != std::string::npos,
                 c.marked);
     }
+  }
+}
+
+// A binary format is not written to a terminal (standard output a pseudo-terminal under script(1)); the
+// text formats are.
+TEST(Formats, BinaryFormatsAreNotWrittenToATerminal) {
+  if (mfconvtest::shell("script -qec true /dev/null </dev/null") != 0)
+    GTEST_SKIP() << "script(1) cannot run here";
+  for (const mfconv::FormatRow& row : mfconv::formats()) {
+    SCOPED_TRACE(testing::Message() << "-f" << row.letter);
+    std::string shown;
+    const int status = mfconvtest::shell("script -qec '" + kvtest::bin_dir() + "/mfconv -f" + row.letter +
+                                             " examples/kv6045-capture.mf' /dev/null </dev/null",
+                                         &shown);
+    const bool refused =
+        shown.find("<stdout> : Binary output not written to a terminal") != std::string::npos;
+    EXPECT_EQ(refused, row.binary) << shown;
+    EXPECT_EQ(status, row.binary ? 1 : 0) << shown;
   }
 }
 

@@ -2,8 +2,9 @@
 //
 // There is one example of each file version 0 to 4, each with both measurements and a whole settings
 // section, written field by field with the test builder of measurement files, and a capture of version 4
-// whose timing samples make a readable waveform (mfconv's example). The files are checked in;
-// this test keeps them equal to what the generator builds. After a change to the generator, write them
+// whose timing samples make a readable waveform (mfconv's example), and the same capture in both
+// measurements, the reference's differing in a few known samples (the example of mfconv's comparison).
+// The files are checked in; this test keeps them equal to what the generator builds. After a change to the generator, write them
 // again with
 //   KV_WRITE_EXAMPLES=1 build-ex/bin/mfprint_tests --gtest_filter='ExampleFiles.*'
 //
@@ -39,9 +40,10 @@ struct Model {
   uint32_t production_time;  // date counts: twice the seconds since 1 January 1976
   uint32_t new_date;
   uint32_t ref_date;
-  bool timing_in_ref;     // whether the timing analyzer ran for the reference measurement
-  unsigned stamp_prefix;  // bytes shared by the stamps of the timing status, versions 0-2
-  bool capture = false;   // the timing pod holds a recognisable capture (see capture_samples)
+  bool timing_in_ref;              // whether the timing analyzer ran for the reference measurement
+  unsigned stamp_prefix;           // bytes shared by the stamps of the timing status, versions 0-2
+  bool capture = false;            // the timing pod holds a recognisable capture (see capture_samples)
+  bool reference_differs = false;  // the reference holds the capture too, a few samples changed
 };
 
 constexpr unsigned kNoChannel = 96;
@@ -157,14 +159,17 @@ class Example {
   // A capture on the timing analyzer's pod, 64 samples on its channels 0 to 6: a clock (low for two
   // samples, high for two), a 4-bit counter that steps at each clock cycle, a chip select that is low for
   // the cycles 4 to 11, and in those cycles the byte 0xA5 on a serial data line, most significant bit
-  // first.
-  static std::vector<unsigned> capture_samples() {
+  // first. In the reference measurement of the comparing example the clock has a glitch at sample 10 and the
+  // last bit of the byte is 0 (0xA4): channel 48 differs in sample 10, channel 54 in samples 45 to 48.
+  static std::vector<unsigned> capture_samples(bool changed = false) {
     std::vector<unsigned> samples;
     for (unsigned i = 0; i < 64; ++i) {
       unsigned cycle = i / 4;
       bool selected = cycle >= 4 && cycle < 12;
       unsigned clock = i % 4 >= 2 ? 1 : 0;
       unsigned data = selected ? (0xA5u >> (11 - cycle)) & 1 : 0;
+      if (changed && i == 9) clock ^= 1;
+      if (changed && cycle == 11) data = 0;
       samples.push_back(clock | (cycle % 16) << 1 | (selected ? 0u : 1u) << 5 | data << 6);
     }
     return samples;
@@ -177,7 +182,9 @@ class Example {
       } else if (k <= state_pods()) {
         pod({.connection = 0, .state_channels = 0xffff, .state = state_samples(k, meas)});
       } else if (timing_ran && m_.capture) {
-        pod({.connection = 1, .timing_channels = 0x007f, .timing = capture_samples()});
+        pod({.connection = 1,
+             .timing_channels = 0x007f,
+             .timing = capture_samples(meas == 1 && m_.reference_differs)});
       } else if (timing_ran) {
         pod({.connection = 1,
              .timing_channels = 0xffff,
@@ -807,6 +814,8 @@ const ExampleFile kExamples[] = {
     {"kv6045.mf", {4, Board::k68000, 0x2d, 0x2d, 6, 0x40b02fd0, 0x5f6e3c68, 0x5a4979fe, true, 0}},
     {"kv6045-capture.mf",
      {4, Board::k68000, 0x29, 0x29, 4, 0x40b02fd0, 0x5f7a1e40, 0x5f7a0b80, false, 0, true}},
+    {"kv6045-compare.mf",
+     {4, Board::k68000, 0x29, 0x29, 4, 0x40b02fd0, 0x5f7a1e40, 0x5f7a0b80, true, 0, true, true}},
 };
 
 std::string build(const ExampleFile& e) {
