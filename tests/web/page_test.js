@@ -214,6 +214,18 @@ for (const where of ["http", "file"]) {
         assert.equal(await page.locator("#listing details").count(), 4, `${name}: four sections`);
         assert.equal(await page.isVisible("#message"), false);
       }
+      // A file dropped on the page is shown as one chosen.
+      const name = "kv6045-v3.mf";
+      const bytes = Array.from(fs.readFileSync(path.join(examples, name)));
+      const dropped = await page.evaluateHandle(({name, bytes}) => {
+        const transfer = new DataTransfer();
+        transfer.items.add(new File([new Uint8Array(bytes)], name));
+        return transfer;
+      }, {name, bytes});
+      await page.evaluate(() => { delete document.body.dataset.shown; });
+      await page.dispatchEvent("main", "drop", {dataTransfer: dropped});
+      await page.waitForSelector(`body[data-shown="${name}"]`);
+      assert.equal(await pageListing(page), native("mfprint", ["-p", name]).out.toString());
       // A section folds away and opens again.
       await page.click("#listing details:nth-of-type(2) summary");
       assert.equal(await page.$eval("#listing details:nth-of-type(2)", (d) => d.open), false);
@@ -354,8 +366,19 @@ for (const where of ["http", "file"]) {
       // Output values above GIF's 15: the picture from rfconv's Sun raster.
       await page.fill("#r-p1", "200");
       await page.dispatchEvent("#r-p1", "change");
-      const wide = ["-r", "-s2:3", "-b4:2", "-i", "-p1=200", "-c7=18:171:52"];
+      await page.fill("#r-cv2", "200");
+      await page.dispatchEvent("#r-cv2", "change");
+      const wide = ["-r", "-s2:3", "-b4:2", "-i", "-p1=200", "-c200=18:171:52"];
       await checkPicture(page, name, wide);
+      const coloured = await page.evaluate(() => {
+        const canvas = document.getElementById("picture");
+        const data = canvas.getContext("2d").getImageData(0, 0, canvas.width, canvas.height).data;
+        for (let i = 0; i < data.length; i += 4) {
+          if (data[i] === 18 && data[i + 1] === 171 && data[i + 2] === 52) return true;
+        }
+        return false;
+      });
+      assert.ok(coloured, "the colour of output value 200 is in the picture");
       await checkRasterDownloads(page, name, wide);
       for (const id of ["#r-turn", "#r-border", "#r-invert", "#r-cset2"]) await page.uncheck(id);
       await page.selectOption("#r-sw", "1");
@@ -408,13 +431,17 @@ for (const where of ["http", "file"]) {
   });
 }
 
-test("reads on a phone's screen: nothing wider than the screen but the listing and pictures", async () => {
+test("reads on a phone's screen: nothing wider than the screen", async () => {
   const session = await openPage(serverUrl, {width: 390, height: 800});
   const {page} = session;
   await giveFile(page, "kv6045-capture.mf", fs.readFileSync(path.join(examples, "kv6045-capture.mf")));
   const wide = await page.evaluate(() => document.documentElement.scrollWidth);
   assert.ok(wide <= 390, `the page is ${wide} pixels wide`);
   await page.screenshot({path: path.join(shots, "phone.png"), fullPage: false});
+  await giveFile(page, "timing-640x480-d2.ras", fs.readFileSync(path.join(examples, "timing-640x480-d2.ras")));
+  await page.waitForFunction(() => document.body.dataset.picture === "[]");
+  const dump = await page.evaluate(() => document.documentElement.scrollWidth);
+  assert.ok(dump <= 390, `the page with a dump is ${dump} pixels wide`);
   assert.deepEqual(session.errors, []);
   await session.close();
 });
