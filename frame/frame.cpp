@@ -71,7 +71,10 @@ std::optional<int> help_or_version(const Program& program, const std::vector<std
 }
 
 Frame::Frame(const Program& program, const std::vector<std::string>& args, std::ostream& err)
-    : program_(program), program_name_(args.empty() ? program.name : args[0]), err_(err) {}
+    : program_(program),
+      program_name_(args.empty() ? program.name : args[0]),
+      err_(err),
+      quiet_(quiet_option(args)) {}
 
 Frame::Frame(const Frame& run, std::ostream& err, bool quiet)
     : program_(run.program_),
@@ -150,6 +153,37 @@ bool is_terminal(const std::ostream& stream) {
   if (&stream == &std::cout) return isatty(STDOUT_FILENO) != 0;
   if (&stream == &std::cerr || &stream == &std::clog) return isatty(STDERR_FILENO) != 0;
   return false;
+}
+
+std::optional<std::string> folder_option(const std::vector<std::string>& args) {
+  std::optional<std::string> folder;
+  for (size_t i = 1; i < args.size() && args[i].starts_with('-'); ++i) {
+    if (args[i].starts_with("-d") && args[i].size() > 2) folder = args[i].substr(2);
+  }
+  return folder;
+}
+
+int run_each(const Frame& frame, const std::vector<std::string>& args, std::string_view extension, RunFn run,
+             std::istream& in, std::ostream& out) {
+  std::vector<std::string> options{frame.program_name()};
+  size_t i = 1;
+  for (; i < args.size() && args[i].starts_with('-'); ++i) {
+    if (!(args[i].starts_with("-d") && args[i].size() > 2) && args[i] != "-q") options.push_back(args[i]);
+  }
+  options.push_back("-q");
+  const std::vector<std::string> files(args.begin() + static_cast<std::ptrdiff_t>(std::min(i, args.size())),
+                                       args.end());
+  if (files.empty()) {
+    frame.write_err(frame.usage());
+    return frame.program().error_status;
+  }
+  const Batch batch(frame, *folder_option(args), files, is_terminal(frame.err()));
+  return batch.run(extension, [&](const std::string& input, const std::string& output, const Frame& file) {
+    std::vector<std::string> one = options;
+    one.push_back(input);
+    one.push_back(output);
+    return run(one, in, out, file.err());
+  });
 }
 
 std::string terminal_refusal() {

@@ -63,6 +63,7 @@ std::optional<int> help_or_version(const Program& program, const std::vector<std
 // One run's frame: where messages go and what the program is called as invoked.
 class Frame {
  public:
+  // Quiet when the options hold -q.
   Frame(const Program& program, const std::vector<std::string>& args, std::ostream& err);
   // The frame of one file of a run over many (-d): the same program and name, its own error stream.
   Frame(const Frame& run, std::ostream& err, bool quiet);
@@ -192,6 +193,16 @@ class Batch {
   std::vector<std::string> inputs_;
   bool progress_;
 };
+
+// The -d<folder> of a command line (the last one among the options, the arguments from the first on that
+// begin with '-'), or nothing.
+std::optional<std::string> folder_option(const std::vector<std::string>& args);
+
+// A run over many inputs (-d<folder>) made of runs of the two-file form: for each input, `run` with the
+// command line's options but -d, and -q, then the input and its output, its messages on the error stream.
+// The banner is the caller's. Without a file name the usage text alone, and the error status.
+int run_each(const Frame& frame, const std::vector<std::string>& args, std::string_view extension, RunFn run,
+             std::istream& in, std::ostream& out);
 
 template <class One>
 int Batch::run(std::string_view extension, One one) const {

@@ -5,6 +5,8 @@
 //   -kt -ks -kg      the samples: timing, state or glitch (default: the first kind the measurement holds)
 //   -l               the labels as vectors too
 //   -t<n><unit>      the sample period: an integer from 1 and ns, us, ms or s
+//   -d<folder>       every file name is an input, each output into the folder
+//   -q               no banner
 #include "mfconv/conversion.h"
 
 namespace mfconv {
@@ -56,6 +58,14 @@ Options parse_command_line(const std::vector<std::string>& args) {
   size_t i = 1;
   for (; i < args.size() && args[i].starts_with('-'); ++i) {
     const std::string& arg = args[i];
+    if (arg == "-q") {
+      options.quiet = true;
+      continue;
+    }
+    if (arg.starts_with("-d") && arg.size() > 2) {
+      options.folder = arg.substr(2);
+      continue;
+    }
     if (arg.size() < 2 || std::string_view("fmklt").find(arg[1]) == std::string_view::npos) {
       throw CommandLineError{arg + " : Unknown option", true};
     }
@@ -67,6 +77,7 @@ Options parse_command_line(const std::vector<std::string>& args) {
     }
     if (arg[1] == 'f' && arg.size() == 3 && format_of(arg[2]) != nullptr) {
       options.format = arg[2];
+      options.format_chosen = true;
       continue;
     }
     const Choice* choice = nullptr;
@@ -80,7 +91,7 @@ Options parse_command_line(const std::vector<std::string>& args) {
     throw CommandLineError{std::string("-mb : Not with -f") + options.format, true};
   }
   options.files.assign(args.begin() + static_cast<std::ptrdiff_t>(std::min(i, args.size())), args.end());
-  if (options.files.size() > 2) throw CommandLineError{{}, true};
+  if (options.files.size() > 2 && options.folder.empty()) throw CommandLineError{{}, true};
   return options;
 }
 

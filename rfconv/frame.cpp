@@ -139,7 +139,6 @@ int run(const std::vector<std::string>& args, std::istream& in, std::ostream& ou
   const std::string usage = usage_line(frame.program_name());
   if (auto answered = kvframe::help_or_version(kProgram, args, usage, help_text(), out)) return *answered;
   frame.set_usage(usage + "\n");
-  if (kvframe::quiet_option(args)) frame.set_quiet();
   const int status = frame.guard("<stdin>", [&] {
     frame.write_banner();
     Conversion conv;

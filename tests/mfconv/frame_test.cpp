@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "mfconv/conversion.h"
 #include "package_version.h"
 #include "tests/mfconv/mfconv_support.h"
 #include "tests/support/hardening.h"
@@ -247,6 +248,70 @@ TEST(Errors, NoOutputFileIsLeftBehind) {
   kvtest::RunResult no_dir = mfconvtest::convert("", {in, "/nonexistent/out.vcd"});
   EXPECT_EQ(kvtest::messages(no_dir.err), "/nonexistent/out.vcd : Cannot create\n");
   std::remove(in.c_str());
+}
+
+}  // namespace
+
+namespace {
+
+// The rows' extensions, in any letter case, name their format; other names none.
+TEST(Formats, TheExtensionTable) {
+  const struct {
+    const char* name;
+    char letter;  // 0: none
+  } cases[] = {
+      {"x.vcd", 'v'},    {"dir/x.VCD", 'v'}, {"x.json", 'j'}, {"x.Json", 'j'}, {"x.csv", 'c'},
+      {"x.txt", 'i'},    {"x.sr", 's'},      {"x.diff", 'd'}, {"x.mf", 0},     {"json", 0},     {".json", 0},
+      {"x.json.bak", 0}, {"x.", 0},          {"a.json/x", 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const mfconv::FormatRow* row = mfconv::format_for_name(c.name);
+    EXPECT_EQ(row == nullptr ? 0 : row->letter, c.letter);
+  }
+  for (const mfconv::FormatRow& row : mfconv::formats()) {
+    SCOPED_TRACE(row.letter);
+    ASSERT_NE(row.extension, nullptr) << "-d names every format's outputs";
+    EXPECT_EQ(mfconv::format_for_name(std::string("out.") + row.extension), &row);
+  }
+}
+
+// Without -f the output's name chooses the format; an -f option always wins; another name keeps the VCD.
+TEST(Formats, TheOutputsNameChoosesTheFormatWithoutAnFOption) {
+  const std::string in = kvtest::source_path("examples/kv6045-capture.mf");
+  const struct {
+    std::vector<std::string> options;
+    const char* name;
+    const char* same_as;
+  } cases[] = {
+      {{}, "a.json", "-fj"}, {{}, "a.CSV", "-fc"}, {{}, "a.txt", "-fi"},      {{}, "a.sr", "-fs"},
+      {{}, "a.vcd", "-fv"},  {{}, "a.out", "-fv"}, {{"-fj"}, "a.vcd", "-fj"}, {{"-fv"}, "a.json", "-fv"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.name) + " " + c.same_as);
+    const std::string out = kvtest::temp_path(c.name), expected = kvtest::temp_path("expected.out");
+    std::vector<std::string> args = c.options;
+    args.insert(args.end(), {in, out});
+    ASSERT_EQ(mfconvtest::convert("", args).status, 0);
+    ASSERT_EQ(mfconvtest::convert("", {c.same_as, in, expected}).status, 0);
+    EXPECT_EQ(kvtest::read_file(out), kvtest::read_file(expected));
+    std::filesystem::remove(out);
+    std::filesystem::remove(expected);
+  }
+}
+
+// -q: no banner; the messages stay.
+TEST(CommandLine, AQuietRun) {
+  const std::string bytes = kvtest::read_file(kvtest::source_path("examples/kv6045.mf"));
+  kvtest::RunResult r = mfconvtest::convert(bytes, {"-q", "-fj"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.out, mfconvtest::convert(bytes, {"-fj"}).out);
+  r = mfconvtest::convert(bytes.substr(0, 40), {"-q", "-fj"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "<stdin> : Premature EOF\n");
+  r = mfconvtest::convert(bytes, {"-q", "-x"});
+  EXPECT_EQ(r.err, std::string("-x : Unknown option\n") + kUsage + "\n");
 }
 
 }  // namespace
