@@ -220,12 +220,19 @@ bool Batch::make_folder() const {
   return true;
 }
 
-std::optional<std::string> Batch::refusal(const std::string& output) const {
+std::optional<std::string> Batch::refusal(size_t index, const std::string& output,
+                                          std::string_view extension) const {
+  std::error_code ec;
+  const std::filesystem::path place = std::filesystem::weakly_canonical(output, ec);
   for (const std::string& input : inputs_) {
-    std::error_code ec;
-    const bool same_name =
-        std::filesystem::weakly_canonical(input, ec) == std::filesystem::weakly_canonical(output, ec);
-    if (same_name || same_file(input, output)) return output + " : Would replace an input";
+    if (std::filesystem::weakly_canonical(input, ec) == place || same_file(input, output)) {
+      return output + " : Would replace an input";
+    }
+  }
+  for (size_t k = 0; k < index; ++k) {
+    if (std::filesystem::weakly_canonical(output_of(inputs_[k], extension), ec) == place) {
+      return output + " : Would replace the output of " + inputs_[k];
+    }
   }
   return std::nullopt;
 }

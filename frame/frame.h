@@ -165,7 +165,8 @@ bool quiet_option(const std::vector<std::string>& args);
 
 // A run over many inputs into one output folder (-d<folder>). Each input's output is named by the input's
 // base name (without its extension) and the format's extension; an output that exists is replaced, never
-// an input. Each input is converted on its own (a failure names its file and the others are still
+// an input, nor the output of an earlier input of the run (two inputs of one base name). Each input is
+// converted on its own (a failure names its file and the others are still
 // converted), with a line on the error stream for it ("<input> -> <output>") before its messages, or,
 // when the error stream is a terminal and there are several inputs, a progress line that the messages
 // interrupt.
@@ -184,7 +185,10 @@ class Batch {
   // The folder made ready; false (with its message) when it cannot be.
   bool make_folder() const;
   // Why the output cannot be written for this input (it is one of the inputs), or nothing.
-  std::optional<std::string> refusal(const std::string& output) const;
+  // Why the output cannot be written for input `index`: it is one of the inputs, or an earlier input's
+  // output of this run; or nothing.
+  std::optional<std::string> refusal(size_t index, const std::string& output,
+                                     std::string_view extension) const;
   void start(size_t index, const std::string& input, const std::string& output) const;
   void end(const std::string& messages) const;
 
@@ -213,7 +217,7 @@ int Batch::run(std::string_view extension, One one) const {
     start(i, inputs_[i], output);
     std::ostringstream messages;
     int status = frame_.program().error_status;
-    if (std::optional<std::string> refused = refusal(output)) {
+    if (std::optional<std::string> refused = refusal(i, output, extension)) {
       messages << *refused << "\n";
     } else {
       const Frame file(frame_, messages, frame_.quiet() || progress_);

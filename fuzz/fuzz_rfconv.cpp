@@ -78,6 +78,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::vector<std::string> args{"rfconv"};
   int scale = 1;
   int border = 0;
+  bool quiet = false;  // -q: no Output line
   if (size > 0) {
     const uint8_t selector = data[size - 1];
     const bool png = (selector & 0xE0) == 0xE0;
@@ -91,6 +92,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const size_t n = std::min<size_t>(b & 7, static_cast<size_t>(end - p));
         std::string option = "-" + std::string(reinterpret_cast<const char*>(p), n);
         p += n;
+        // -d<folder> would write files of its own into a folder: the run here is the one of standard input.
+        if (option.size() > 2 && option[1] == 'd') continue;
+        if (option == "-q") quiet = true;
         if (option.size() > 1 && (option[1] == 's' || option[1] == 'b')) scale = border = 9;
         args.push_back(option);
       } else {
@@ -119,7 +123,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::ostringstream out(std::ios::out | std::ios::binary);
   std::ostringstream err;
   const int status = rfconv::run(args, in, out, err);
-  if (status == 0 && (out.str().empty() || err.str().find("Output") == std::string::npos)) std::abort();
+  if (status == 0 && (out.str().empty() || (!quiet && err.str().find("Output") == std::string::npos))) {
+    std::abort();
+  }
   if (status == 1 && !says_why(err.str())) std::abort();  // a failure always says why
   if (status != 0 && status != 1) std::abort();
   return 0;

@@ -96,6 +96,7 @@ struct Entries {
   size_t size() const { return bytes.size() / static_cast<size_t>(width); }
 };
 
+// What a walk tells. The texts and bytes of a report are the walk's: they are valid during the call only.
 class Consumer {
  public:
   virtual ~Consumer() = default;

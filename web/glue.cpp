@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "frame/frame.h"
 #include "mfconv/mfconv.h"
 #include "mfprint/mfprint.h"
 #include "rfconv/rfconv.h"
@@ -16,12 +17,10 @@
 
 namespace {
 
-using RunFunction = int (*)(const std::vector<std::string>&, std::istream&, std::ostream&, std::ostream&);
-
 struct Program {
   const char* name;
-  RunFunction run;
-  int status_when_escaped;  // what each program's main returns when an exception escapes its run
+  kvframe::RunFn run;
+  int error_status;  // what the program's main returns when an exception escapes its run
 };
 
 constexpr Program kPrograms[] = {
@@ -72,18 +71,18 @@ EMSCRIPTEN_KEEPALIVE Result* kv_run(const char* lines) {
   std::istringstream in;
   std::ostringstream out;
   std::ostringstream err;
-  // As each program's main: no exception ends the call unreported.
+  // As kvframe::guarded_main: no exception ends the call unreported.
   try {
     result->status = program->run(args, in, out, err);
   } catch (const std::bad_alloc&) {
     err << "Not enough memory\n";
-    result->status = program->status_when_escaped;
+    result->status = program->error_status;
   } catch (const std::exception& e) {
     err << e.what() << "\n";
-    result->status = program->status_when_escaped;
+    result->status = program->error_status;
   } catch (...) {
     err << "Internal error\n";
-    result->status = program->status_when_escaped;
+    result->status = program->error_status;
   }
   result->out = std::move(out).str();
   result->err = std::move(err).str();

@@ -4,7 +4,6 @@
 
 const kMeasurementMagic = 0x71768241;  // mfprint's file identification
 const kRasterMagic = 0x610a5926;       // the raster file's magic number
-const kKindNames = {t: "timing", s: "state", g: "glitch"};
 
 const $ = (id) => document.getElementById(id);
 
@@ -134,15 +133,16 @@ function parseVcd(text) {
       if (signal) signal.changes.push([time, w[0]]);
     }
   }
-  // Each analyzer's trigger sample of each kind, from the comments of the header.
+  // mfconv marks each analyzer's trigger sample by a wire "trigger" in the analyzer's scope, which rises
+  // there: a mark on the time axis, not a row.
   vcd.triggers = [];
-  for (const c of vcd.comments) {
-    const m = /^analyzer_(\d+):/.exec(c);
-    if (!m) continue;
-    for (const s of c.matchAll(/(\w+)_acq_status: trigger_smpnr (\d+)/g)) {
-      vcd.triggers.push({analyzer: Number(m[1]), kind: s[1], sample: Number(s[2])});
-    }
-  }
+  vcd.signals = vcd.signals.filter((signal) => {
+    const m = /(?:^|\.)analyzer_(\d+)$/.exec(signal.scope);
+    if (!m || signal.name !== "trigger" || signal.width !== 1) return true;
+    const rise = signal.changes.find(([, value]) => value === "1");
+    if (rise) vcd.triggers.push({analyzer: Number(m[1]), scope: signal.scope, time: rise[0]});
+    return false;
+  });
   return vcd;
 }
 
@@ -173,12 +173,12 @@ function formatTime(seconds) {
 
 // One waveform: the panel of one measurement. All panels shown share the view (the visible time span).
 class Wave {
-  constructor(vcd, title, view, ticksPerSample, periodSeconds, kind) {
+  constructor(vcd, title, view, ticksPerSample, periodSeconds) {
     this.vcd = vcd;
     this.view = view;
     this.ticksPerSample = ticksPerSample;
     this.periodSeconds = periodSeconds;
-    this.triggers = vcd.triggers.filter((t) => t.kind === kindName(kind));
+    this.triggers = vcd.triggers;
     this.canvas = element("canvas", {tabindex: "0", role: "img", "aria-label": `waveform of the ${title}`});
     this.box = element("div", {class: "wave"}, element("h4", {text: title}), this.canvas);
     this.canvas.height = kAxisHeight + vcd.signals.length * kRowHeight + 4;
@@ -220,8 +220,7 @@ class Wave {
       this.drawSignal(g, signal, row);
     });
     for (const trigger of this.triggers) {
-      const t = Math.max(0, trigger.sample - 1) * this.ticksPerSample;
-      const x = Math.round(this.xOf(t)) + 0.5;
+      const x = Math.round(this.xOf(trigger.time)) + 0.5;
       if (x < kLabelWidth || x > canvas.width) continue;
       g.strokeStyle = kTriggerColour;
       g.setLineDash([4, 3]);
@@ -319,10 +318,6 @@ class Wave {
   }
 }
 
-function kindName(kind) {
-  return kKindNames[kind];
-}
-
 // The view all panels share, with the mouse, touch and keys that move it.
 class WaveView {
   constructor(end) {
@@ -409,18 +404,11 @@ class Page {
   constructor(kv) {
     this.kv = kv;
     this.file = null;  // {name, bytes, arg}
-    const help = runProgram(kv, "mfconv", ["--help"]).out;
-    this.mfconvHelp = new TextDecoder().decode(help);
     // The printers, as rfprint's help names them; the screen is the page's own picture.
     const printers = new TextDecoder().decode(runProgram(kv, "rfprint", ["--help"]).out);
     const list = printers.slice(printers.indexOf("could be :") + 10);
     this.printers = list.split(/\s+/).filter((p) => p !== "" && p !== "Screen");
     this.setUpControls();
-  }
-
-  // An mfconv option is offered once mfconv's help lists it.
-  mfconvHas(option) {
-    return new RegExp(`(^|[\\s\\[|])${option}(?=[\\s\\]|])`).test(this.mfconvHelp);
   }
 
   setUpControls() {
@@ -452,7 +440,6 @@ class Page {
     $("r-options").addEventListener("change", () => this.showPicture());
     $("r-options").addEventListener("input", (e) => { if (e.target.type === "color") this.showPicture(); });
     $("r-print").addEventListener("click", () => this.print());
-    if (this.mfconvHas("-mb")) $("m-meas").append(element("option", {value: "b", text: "both (downloads)"}));
 
     $("file").addEventListener("change", () => {
       if ($("file").files.length > 0) this.open($("file").files[0]);
@@ -519,6 +506,7 @@ class Page {
     }
     this.showSummary();
     this.makeMeasurementDownloads();
+    this.shownOptions = null;
     this.showMeasurementOutputs();
   }
 
@@ -547,43 +535,17 @@ class Page {
     }
   }
 
+  // mfconv's summary of the file.
   showSummary() {
-    const box = $("summary");
-    box.replaceChildren();
-    if (this.mfconvHas("-fi")) {
-      const summary = this.run("mfconv", ["-fi"]);
-      box.append(element("pre", {text: new TextDecoder().decode(summary.out)}));
-      if (summary.status !== 0) box.append(element("pre", {class: "note bad", text: summary.err}));
-      return;
-    }
-    // mfconv's JSON tree: the fields that tell what the file holds, section by section.
-    const json = this.run("mfconv", ["-fj"]);
-    if (json.status !== 0) {
-      box.append(element("pre", {class: "note bad", text: json.err}));
-      return;
-    }
-    const tree = JSON.parse(new TextDecoder().decode(json.out));
-    const wanted = new Set(["version_number", "hw_configuration", "sw_configuration", "production_time",
-                            "date_time", "acq_mode", "trigger_smpnr", "#_meas_samples"]);
-    const table = element("table");
-    const add = (section, field) => {
-      const shown = field.value !== undefined && typeof field.value !== "object" ? field.value : field.text;
-      table.append(element("tr", {}, element("th", {text: section}), element("td", {text: field.name}),
-                           element("td", {text: String(shown ?? "")})));
-    };
-    const walk = (section, fields) => {
-      for (const f of fields || []) {
-        if (wanted.has(f.name) && (f.text !== null || f.value !== undefined)) add(section, f);
-        walk(section, f.fields);
-      }
-    };
-    for (const top of tree.fields || []) walk(top.name, top.fields);
-    box.append(table);
+    const summary = this.run("mfconv", ["-fi"]);
+    $("summary").replaceChildren(element("pre", {text: new TextDecoder().decode(summary.out)}));
+    if (summary.status !== 0) $("summary").append(element("pre", {class: "note bad", text: summary.err}));
   }
 
   // The options the page shows, as mfconv's command line.
-  mfconvOptions(measurement) {
-    const args = [`-m${measurement}`, `-k${$("m-kind").value}`];
+  mfconvOptions() {
+    const args = [`-m${$("m-meas").value}`];
+    if ($("m-kind").value !== "") args.push(`-k${$("m-kind").value}`);
     if ($("m-labels").checked) args.push("-l");
     const period = $("m-period").value.trim();
     if (period !== "") args.push(`-t${period}${$("m-unit").value}`);
@@ -595,50 +557,55 @@ class Page {
     return $("m-period").value.trim() !== "" && period > 0 ? period * kUnits[$("m-unit").value] : 0;
   }
 
+  // The waveform and the downloads for the options, again only when they changed (a change event also
+  // comes when a field that was edited back loses the focus).
   showMeasurementOutputs() {
     if (!this.file) return;
+    const shown = JSON.stringify(this.mfconvOptions());
+    if (this.shownOptions === shown) return;
+    this.shownOptions = shown;
     this.showWaves();
     this.showMeasurementDownloads();
   }
 
+  // The waveform of the VCD that mfconv writes for the options; with both measurements (-mb) the new one
+  // above the reference, each in its own scope.
   showWaves() {
     const box = $("waves");
     box.replaceChildren();
-    const chosen = $("m-meas").value;
-    const measurements = chosen === "nr" || chosen === "b" ? ["n", "r"] : [chosen];
-    const names = {n: "new measurement", r: "reference measurement"};
-    const messages = [];
-    const loaded = [];
-    for (const m of measurements) {
-      const vcd = this.run("mfconv", ["-fv", ...this.mfconvOptions(m)]);
-      if (vcd.status !== 0) {
-        messages.push(`${names[m]}:\n${vcd.err}`);
-        continue;
-      }
-      loaded.push({m, vcd: parseVcd(new TextDecoder().decode(vcd.out))});
-    }
-    this.view = new WaveView(Math.max(0, ...loaded.map((l) => l.vcd.end)));
+    this.view = null;
+    const result = this.run("mfconv", ["-fv", ...this.mfconvOptions()]);
+    showNote("wave-message", result.status !== 0 ? result.err : "", true);
+    if (result.status !== 0) return;
+    const vcd = parseVcd(new TextDecoder().decode(result.out));
+    const both = $("m-meas").value === "b";
+    const panels = both ? [["new", "new measurement"], ["ref", "reference measurement"]]
+                        : [["", $("m-meas").value === "r" ? "reference measurement" : "new measurement"]];
+    this.view = new WaveView(vcd.end);
     const seconds = this.periodSeconds();
-    for (const {m, vcd} of loaded) {
-      const perSample = seconds > 0 ? seconds / vcd.tick : 1;
-      const wave = new Wave(vcd, names[m], this.view, perSample, seconds, $("m-kind").value);
+    const perSample = seconds > 0 ? seconds / vcd.tick : 1;
+    for (const [scope, title] of panels) {
+      const within = (s) => !scope || s.scope === scope || s.scope.startsWith(`${scope}.`);
+      const part = {...vcd, signals: vcd.signals.filter(within), triggers: vcd.triggers.filter(within)};
+      const wave = new Wave(part, title, this.view, perSample, seconds);
       box.append(wave.box);
       this.view.attach(wave);
     }
     this.view.redraw();
-    showNote("wave-message", messages.join("\n"), true);
   }
 
   // The download buttons stay while the file is shown (a click that ends an edit of the options must not
-  // lose its button); their command lines follow the options.
+  // lose its button); their command lines follow the options. The JSON tree is of the whole file; the
+  // CSV and the session file hold one measurement, so with both chosen each has a button for each.
   makeMeasurementDownloads() {
     const box = $("m-downloads");
     box.replaceChildren();
-    const formats = [["-fv", "VCD", ".vcd"], ["-fj", "JSON", ".json"], ["-fc", "CSV", ".csv"],
-                     ["-fs", "sigrok session", ".sr"]];
-    for (const [option, label, extension] of formats) {
-      if (!this.mfconvHas(option)) continue;
-      const button = element("button", {type: "button", "data-format": label, "data-option": option});
+    const formats = [["-fv", "VCD", ".vcd", ""], ["-fj", "JSON", ".json", ""], ["-fc", "CSV", ".csv", "n"],
+                     ["-fc", "CSV", ".csv", "r"], ["-fs", "sigrok session", ".sr", "n"],
+                     ["-fs", "sigrok session", ".sr", "r"]];
+    for (const [option, label, extension, ofBoth] of formats) {
+      const button = element("button", {type: "button", "data-format": label, "data-option": option,
+                                        "data-of-both": ofBoth});
       button.addEventListener("click", () => {
         const args = JSON.parse(button.dataset.args);
         const result = this.run("mfconv", args);
@@ -647,17 +614,22 @@ class Page {
           return;
         }
         showNote("m-down-message", "");
-        saveBytes(result.out, baseName(this.file.name) + extension);
+        const which = button.dataset.ofBoth && $("m-meas").value === "b" ? `-${button.dataset.ofBoth}` : "";
+        saveBytes(result.out, baseName(this.file.name) + which + extension);
       });
       box.append(button);
     }
   }
 
   showMeasurementDownloads() {
-    const chosen = $("m-meas").value;
-    const measurement = chosen === "nr" ? "n" : chosen;
+    const both = $("m-meas").value === "b";
     for (const button of $("m-downloads").querySelectorAll("button")) {
-      const args = [button.dataset.option, ...this.mfconvOptions(measurement)];
+      const option = button.dataset.option;
+      let args = [option, ...this.mfconvOptions()];
+      if (option === "-fj") args = [option];
+      const ofBoth = button.dataset.ofBoth;
+      if (ofBoth && both) args[1] = `-m${ofBoth}`;
+      button.hidden = ofBoth === "r" && !both;
       button.dataset.args = JSON.stringify(args);
       button.textContent = `${button.dataset.format} (mfconv ${args.join(" ")})`;
     }

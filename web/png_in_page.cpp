@@ -13,8 +13,8 @@ void load_png() {
   fatal(false, "PNG output is made by the page itself, not by rfconv");
 }
 
-bool png_fits(const OutputImage&) {
-  return true;
+const char* png_check(const OutputImage&) {
+  return nullptr;
 }
 
 void write_png(const OutputImage&, const ColourMap&, ByteSink&, std::ostream&) {}

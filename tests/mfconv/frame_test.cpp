@@ -272,7 +272,10 @@ TEST(Formats, TheExtensionTable) {
   for (const mfconv::FormatRow& row : mfconv::formats()) {
     SCOPED_TRACE(row.letter);
     ASSERT_NE(row.extension, nullptr) << "-d names every format's outputs";
-    EXPECT_EQ(mfconv::format_for_name(std::string("out.") + row.extension), &row);
+    // Rows may share an extension (the summary and the difference report are texts): the first names it.
+    const mfconv::FormatRow* named = mfconv::format_for_name(std::string("out.") + row.extension);
+    ASSERT_NE(named, nullptr);
+    EXPECT_STREQ(named->extension, row.extension);
   }
 }
 

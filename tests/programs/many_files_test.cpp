@@ -146,8 +146,8 @@ TEST_F(ManyFiles, AFolderOfMixedInputsGoesIntoTheOutputFolder) {
   }
 }
 
-// An output named as one of the inputs is refused, that input stays as it was, and the others are still
-// converted.
+// An output named as one of the inputs, or as an earlier input's output, is refused, that input stays as
+// it was, and the others are still converted.
 TEST_F(ManyFiles, AnOutputThatWouldReplaceAnInputIsRefused) {
   const std::string bytes = kvtest::read_file(kvtest::source_path("examples/small-40x24-d2.ras"));
   fs::create_directories(path("in"));
@@ -161,6 +161,16 @@ TEST_F(ManyFiles, AnOutputThatWouldReplaceAnInputIsRefused) {
   EXPECT_EQ(kvtest::read_file(a), bytes);
   EXPECT_EQ(kvtest::read_file(b), bytes);
   EXPECT_TRUE(fs::exists(path("in/b.ras")));
+
+  // Two inputs of one base name: the second would replace the first one's output.
+  fs::create_directories(path("other"));
+  const std::string c = path("other/b.ras");
+  kvtest::write_file(c, bytes);
+  const kvtest::Child twice =
+      kvtest::run_child("rfconv", {"-q", "-d" + path("out"), b, c}, "/dev/null", "/dev/null");
+  EXPECT_EQ(twice.status, 1);
+  EXPECT_EQ(twice.err, path("out/b.gif") + " : Would replace the output of " + b + "\n");
+  EXPECT_TRUE(fs::exists(path("out/b.gif")));
 }
 
 // -q leaves out the banner and the informational lines (and the line per file); the messages stay.

@@ -99,23 +99,27 @@ async function pageListing(page) {
   return page.$$eval("#listing pre", (pres) => pres.map((p) => p.textContent).join(""));
 }
 
-async function setMeasurementOptions(page, {meas = "n", kind = "t", labels = false, period = ""}) {
+async function setMeasurementOptions(page, {meas = "n", kind = "", labels = false, period = "", unit = "ns"}) {
   await page.selectOption("#m-meas", meas);
   await page.selectOption("#m-kind", kind);
   await page.setChecked("#m-labels", labels);
   await page.fill("#m-period", period);
+  await page.selectOption("#m-unit", unit);
   await page.dispatchEvent("#m-period", "change");
 }
 
 // Every download button of a measurement file against mfconv run with the arguments the button states.
 async function checkMeasurementDownloads(page, name) {
-  const buttons = await page.$$("#m-downloads button");
-  assert.ok(buttons.length >= 2, "VCD and JSON are offered at least");
+  const buttons = await page.$$("#m-downloads button:not([hidden])");
+  const formats = await page.$$eval("#m-downloads button:not([hidden])", (b) => b.map((e) => e.dataset.format));
+  const both = (await page.inputValue("#m-meas")) === "b";
+  assert.deepEqual(formats, both ? ["VCD", "JSON", "CSV", "CSV", "sigrok session", "sigrok session"]
+                                 : ["VCD", "JSON", "CSV", "sigrok session"]);
   for (const button of buttons) {
     const args = JSON.parse(await button.getAttribute("data-args"));
-    const bytes = await download(page, () => button.click());
     const want = native("mfconv", [...args, name]);
-    assert.equal(want.status, 0, want.err);
+    assert.equal(want.status, 0, `${name}: mfconv ${args.join(" ")}: ${want.err}`);
+    const bytes = await download(page, () => button.click());
     assert.ok(bytes.equals(want.out), `${name}: mfconv ${args.join(" ")} differs in the page`);
   }
 }
@@ -222,7 +226,9 @@ for (const where of ["http", "file"]) {
       const cases = [
         {name: "kv6045.mf", options: {}},
         {name: "kv6045.mf", options: {meas: "r", kind: "s"}},
+        {name: "kv6045.mf", options: {meas: "b", kind: "s", labels: true, period: "2500", unit: "us"}},
         {name: "kv6045-capture.mf", options: {labels: true, period: "10", kind: "t"}},
+        {name: "kv6045-capture.mf", options: {meas: "r"}},
         {name: "kv6040-v0.mf", options: {kind: "s", labels: true}},
       ];
       for (const {name, options} of cases) {
@@ -236,14 +242,17 @@ for (const where of ["http", "file"]) {
       const name = "kv6045-capture.mf";
       await giveFile(page, name, fs.readFileSync(path.join(examples, name)));
       await setMeasurementOptions(page, {});
-      const {wires, end} = vcdWires(native("mfconv", ["-fv", "-mn", "-kt", name]).out.toString());
+      const {wires, end} = vcdWires(native("mfconv", ["-fv", "-mn", name]).out.toString());
       const wave = await page.evaluate(() => {
         const w = document.querySelector("#waves canvas").kvWave;
         return {rows: w.rows, width: w.canvas.width, height: w.canvas.height, end: w.vcd.end,
-                trigger: w.triggers.map((t) => t.sample)};
+                trigger: w.triggers.map((t) => t.time)};
       });
       assert.equal(wave.end, end);
-      assert.deepEqual(wave.trigger, [17], "the timing analyzer's trigger is marked");
+      // The trigger wire's rise is marked, not drawn as a row.
+      const rise = wires.get("trigger").find(([, v]) => v === "1")[0];
+      assert.deepEqual(wave.trigger, [rise], "the timing analyzer's trigger is marked");
+      assert.ok(!wave.rows.some((r) => r.name === "trigger"));
       const checked = await page.evaluate((wires) => {
         const canvas = document.querySelector("#waves canvas");
         const w = canvas.kvWave;
@@ -254,7 +263,7 @@ for (const where of ["http", "file"]) {
         };
         const faults = [];
         let n = 0;
-        const marks = w.triggers.map((t) => w.xOf((t.sample - 1) * w.ticksPerSample));
+        const marks = w.triggers.map((t) => w.xOf(t.time));
         for (const row of w.rows) {
           const changes = wires[row.name];
           if (!changes || row.width !== 1) continue;
@@ -298,8 +307,13 @@ for (const where of ["http", "file"]) {
       await page.waitForFunction(() => document.querySelector("#waves canvas").kvWave.view.span < 64);
 
       // New above reference; the time axis once the period is given.
-      await setMeasurementOptions(page, {meas: "nr", kind: "s", period: "10"});
+      await setMeasurementOptions(page, {meas: "b", kind: "s", period: "10"});
       assert.equal(await page.locator("#waves canvas").count(), 2);
+      const scopes = await page.$$eval("#waves canvas", (c) => c.map((e) => [...new Set(e.kvWave.rows.map((r) => r.scope))]));
+      assert.deepEqual(scopes, [["new.pod1", "new.pod2", "new.pod3"], ["ref.pod1", "ref.pod2", "ref.pod3"]]);
+      await setMeasurementOptions(page, {period: "10"});
+      const axis = await page.evaluate(() => document.querySelector("#waves canvas").kvWave.periodSeconds);
+      assert.equal(axis, 10e-9, "the time axis in time");
       await setMeasurementOptions(page, {labels: true, period: "10"});
       const names = await page.evaluate(() => document.querySelector("#waves canvas").kvWave.rows.map((r) => r.name));
       assert.ok(names.includes("CLK") && names.includes("COUNT"), names.join(" "));
