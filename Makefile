@@ -10,7 +10,7 @@ CMAKE_BUILD = env -u MAKEFLAGS -u MFLAGS -u MAKELEVEL cmake --build
 PREFIX     ?= /usr/local
 DESTDIR    ?=
 
-.PHONY: all demo check check-asan bench fuzz-smoke tools clean format install uninstall package
+.PHONY: all demo check check-asan bench fuzz-smoke tools clean format install uninstall package web
 
 # A plain build installs nothing: a missing tool is named (with the packages to install) and the build
 # stops. check, check-asan, fuzz-smoke and package install the Debian packages they miss when run as root.
@@ -51,6 +51,11 @@ package: all
 
 bench: all
 	@scripts/bench $(BUILD)
+
+# The page: the four programs in WebAssembly (Emscripten) behind one file, $(BUILD)/web/index.html.
+web:
+	@scripts/ensure-tools web
+	@web/build.sh $(BUILD) $(JOBS)
 
 fuzz-smoke:
 	@scripts/ensure-tools build fuzz

@@ -1,5 +1,5 @@
-// The parts of mfconv: its options, the fields that mfprint's walk over the file lists, and the outputs
-// made of them (the JSON tree, the collector of samples and labels, the VCD written from the collection).
+// The parts of mfconv: its options and the outputs made of the decoder's reports of the file (the JSON tree,
+// the collector of samples and labels, and the VCD, CSV and summary written from the collection).
 #pragma once
 
 #include <array>
@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "mfconv/capture.h"
-#include "mfprint/listing.h"
+#include "mfprint/decoder.h"
 
 namespace mfconv {
 
@@ -71,7 +71,8 @@ class Sink {
   bool failed_ = false;
 };
 
-// The input of a walk that keeps the bytes it reads, so that a second walk reads the same bytes again. It
+// The input of a walk that keeps the bytes it reads, so that a second walk (of the measurement that a
+// waveform did not read, for the message that says what the file holds) reads the same bytes again. It
 // reads from the source no further than the walk asks: a read error comes where the walk meets it.
 class RecordingInput : public std::streambuf {
  public:
@@ -89,25 +90,6 @@ class RecordingInput : public std::streambuf {
   std::vector<char> recorded_;
 };
 
-// The input of a second walk: bytes that stay where they are.
-class ReplayInput : public std::streambuf {
- public:
-  explicit ReplayInput(std::string_view bytes) {
-    char* begin = const_cast<char*>(bytes.data());
-    setg(begin, begin, begin + bytes.size());
-  }
-};
-
-// An output that takes nothing: the walk that only checks the file.
-class NullOutput : public mfprint::Output {
- public:
-  void name_line(uint32_t, int, std::string_view) override {}
-  void text(std::string_view) override {}
-  void field_byte(unsigned) override {}
-  void entries_line(uint32_t, int, std::string_view, std::string_view, std::span<const uint32_t>) override {}
-  bool takes_entries() const override { return false; }
-};
-
 // ---- Formats (formats.cpp) ----
 
 // A format of the output, one row of the table: its letter, its line of the help, what it reads of the
@@ -120,8 +102,8 @@ struct FormatRow {
   bool settings;     // reads the settings, else only with -l
   bool samples;      // shows samples: the chosen measurement must hold samples of the kind
   bool takes_both;   // takes -mb
-  // Writes the document from the capture, `options.kind` chosen; null for the JSON, which the walk over
-  // the whole file writes as it goes. `version_line` is the program's banner line.
+  // Writes the document from the capture, `options.kind` chosen; null for the JSON, which is made of the
+  // walk's reports of the whole file. `version_line` is the program's banner line.
   void (*write)(const Capture& capture, const Options& options, std::string_view version_line, Sink& sink);
   // The file name extension (lower case, without the dot) that chooses the format when no -f option does,
   // and that -d gives the outputs; null: none.
@@ -136,77 +118,26 @@ const FormatRow* format_of(char letter);
 // The row whose extension the file name ends in (in any letter case), or null.
 const FormatRow* format_for_name(std::string_view file_name);
 
-// ---- Fields of the listing (fields.cpp) ----
-
-// One line of the listing that carries a name, with everything that belongs to it up to the next such
-// line.
-struct Field {
-  std::string name;
-  uint32_t offset = 0;
-  int depth = 0;
-  std::string bytes;  // the bytes the field read
-  std::string text;   // the interpretation, its lines joined with '\n'
-  bool has_text = false;
-  std::vector<uint32_t> values;  // the entries of a line of a three-to-a-line table
-};
-
-// Takes the listing writer's lines apart into fields, and hands each field on when it is complete.
-class FieldReader : public mfprint::Output {
- public:
-  void name_line(uint32_t offset, int depth, std::string_view name) override;
-  void text(std::string_view text) override;
-  void field_byte(unsigned byte) override;
-  void entries_line(uint32_t offset, int depth, std::string_view name, std::string_view bytes,
-                    std::span<const uint32_t> values) override;
-  // After the walk: hands on the last field.
-  void finish();
-
- protected:
-  virtual void field(const Field& f) = 0;
-  // A line of entries: a field that is whole as it comes (what follows it is the next line's). By default
-  // it is handed on like the others.
-  virtual void entries_field(uint32_t offset, int depth, std::string_view name, std::string_view bytes,
-                             std::span<const uint32_t> values);
-
- private:
-  void take_line(std::string_view line);
-
-  Field current_;
-  bool open_ = false;
-  std::string line_;
-};
-
-// The interpretation that one listing line shows: what stands after the "--> " marker; on a line that
-// only continues an interpretation, what stands from column 50 on; the empty marker of a section title at
-// column 46. Trailing blanks are dropped. Returns false when the line shows no interpretation.
-bool interpretation_of(std::string_view line, std::string& text);
-
 // ---- JSON (json.cpp) ----
 
-// The JSON tree of the whole file, node by node as the listing's named lines, written to the sink as the
-// walk goes. The file's version comes first in the document: a walk before this one has read it.
-class JsonOutput : public FieldReader {
+// The JSON tree of the whole file: a node for every heading, in file order, its field's bytes, value and
+// interpretation words on it; a node's "fields" are the nodes one level deeper that follow it. The walk's
+// reports are kept in a compact log (the table entries as the file's bytes), and the document is written
+// from the log once the walk has found the file whole.
+class JsonOutput : public mfprint::Consumer {
  public:
-  JsonOutput(const std::string& input_name, int version, Sink& sink);
-  // After finish(): the end of the document.
-  void end_document();
+  void section(mfprint::Section which, std::string_view title, uint32_t offset, bool empty) override;
+  void heading(std::string_view name, int depth, uint32_t offset) override;
+  void field(const mfprint::Field& field) override;
+  void entries(const mfprint::Entries& entries) override;
 
- protected:
-  void field(const Field& f) override;
-  void entries_field(uint32_t offset, int depth, std::string_view name, std::string_view bytes,
-                     std::span<const uint32_t> values) override;
+  // Room for the log of a file of n bytes.
+  void reserve(size_t n) { log_.reserve(n + n / 4); }
+  // The document, for the file of that name and version.
+  void write(const std::string& input_name, int version, Sink& sink) const;
 
  private:
-  // A node: `text` null for a line without an interpretation.
-  void node(int depth, std::string_view name, uint32_t offset, std::string_view bytes,
-            const std::string* text, std::span<const uint32_t> values);
-  // Closes the nodes that one at `depth` follows and begins it, up to its name: into room of 64 characters
-  // and two for each open node.
-  char* begin_node(char* w, int depth);
-
-  Sink& sink_;
-  std::vector<std::pair<int, bool>> open_;  // the depth of each open node and whether it has fields
-  bool any_ = false;
+  std::string log_;
 };
 
 // A text as a JSON string: quoted, escaped, each byte 0x80-0xFF as its Latin-1 character.
@@ -214,25 +145,24 @@ void append_json_string(std::string& out, std::string_view text);
 
 // ---- Collector of samples and labels (collector.cpp) ----
 
-// Collects, from the fields of the walk, the file's version and instrument, of each measurement that the
+// Collects, from the typed reports of the walk, the file's version and instrument, of each measurement that the
 // walk reads its date, pods (their connection and the samples of all three kinds) and acquisition
 // statuses, and the labels of both analyzers when it reads the settings.
-class Collector : public FieldReader {
+class Collector : public mfprint::Consumer {
  public:
   Capture capture;
 
- protected:
-  void field(const Field& f) override;
-  void entries_field(uint32_t offset, int depth, std::string_view name, std::string_view bytes,
-                     std::span<const uint32_t> values) override;
+  void section(mfprint::Section which, std::string_view title, uint32_t offset, bool empty) override;
+  void heading(std::string_view name, int depth, uint32_t offset) override;
+  void field(const mfprint::Field& field) override;
+  void entries(const mfprint::Entries& entries) override;
 
  private:
-  std::vector<std::string> path_;
-  int section_ = 0;  // 1 in a measurement, 2 in the settings, 3 in the file header
-  int measurement_ = 0;
-  int pod_ = -1;  // the pod block, 0 to 5
+  std::vector<std::string> path_;  // the headings down to the current one
+  mfprint::Section section_ = mfprint::kHeader;
+  int measurement_ = 0;  // 0 new, 1 reference
+  int pod_ = -1;         // the pod block, 0 to 5
   int analyzer_ = -1;
-  int samples_ = -1;  // the kind of the samples that follow, or -1
 };
 
 // ---- VCD (vcd.cpp) ----

@@ -58,7 +58,7 @@ constexpr FormatRow kFormats[] = {
      .samples = false,
      .takes_both = false,
      .write = write_difference,
-     .extension = "txt"},
+     .extension = "diff"},
 };
 
 }  // namespace

@@ -1,9 +1,10 @@
-// The program frame: banner, command line, the input, the walk over the file with mfprint's record code
-// (its lines going to the JSON tree or to the collector of samples and labels), and the output. The
+// The program frame: banner, command line, the input, the decoder's walk over the file (its reports going
+// to the JSON document or to the collector of samples and labels), and the output. The
 // output is created only after a walk has found the file whole: after any error in the file nothing is
 // written and no output file is left behind.
 #include "frame/frame.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -11,12 +12,11 @@
 #include <istream>
 #include <new>
 #include <ostream>
-#include <sstream>
 #include <system_error>
 
 #include "mfconv/conversion.h"
 #include "mfconv/mfconv.h"
-#include "mfprint/sections.h"
+#include "mfprint/mfprint.h"
 #include "package_version.h"
 
 namespace mfconv {
@@ -54,14 +54,12 @@ std::string help_text() {
 
 constexpr kvframe::Program kProgram = {"mfconv", "1.0", "", "", 1};  // for a run over many files
 
-std::ostream* err_stream = nullptr;
-std::string program_name;
+// Thrown to end the run: the exit status (the message has been written).
+struct Exit {
+  int status;
+};
 
-void write_err(const std::string& text) {
-  err_stream->write(text.data(), static_cast<std::streamsize>(text.size()));
-}
-
-std::string usage_line() {
+std::string usage_line(const std::string& program_name) {
   std::string options;
   for (const FormatRow& row : formats())
     options += std::string(options.empty() ? "" : "|") + "-f" + row.letter;
@@ -71,82 +69,47 @@ std::string usage_line() {
   return line;
 }
 
-// Ends the run with the message (and the usage line); nothing has been written to the output.
-[[noreturn]] void fail(const std::string& message, bool usage = false) {
-  if (!message.empty()) write_err(message + "\n");
-  if (usage) write_err(usage_line() + (message.empty() ? "" : "\n"));
-  throw mfprint::Exit{1};
-}
-
-// The walk over the file: mfprint's section listings, their lines going to `output`.
-void walk(std::istream& in, const std::string& input_name, unsigned selection, mfprint::Output& output,
-          std::ostream* err = err_stream) {
-  using mfprint::g;
-  g = mfprint::State{};
-  g.program_name = program_name;
-  g.input_name = input_name;
-  g.in = &in;
-  g.err = err;
-  g.output = &output;
-  g.selection = selection;
-  mfprint::list_sections();
-  mfprint::flush_listing();  // the last line, when it has no newline
-}
-
-// Converts the input and writes the document to the output that `open_output` opens once the walk has
-// found the file whole; returns false when a write fell short. The JSON is written as the walk goes: a
-// first walk checks the file (keeping the bytes it reads) and reads its version, the second one, over the
-// same bytes, writes the document.
 // After a walk over the chosen measurement: what the other one holds, read from the same bytes and on
 // from the input, for the message that names what the file holds. A damaged other measurement adds
 // nothing, and says nothing.
 void read_other(RecordingInput& recording, const std::string& input_name, bool reference, Capture& capture) {
   recording.rewind();
-  std::istream again(&recording);
-  std::ostringstream quiet;
   Collector other;
   try {
-    walk(again, input_name, mfprint::kHeader | (reference ? mfprint::kNewMeas : mfprint::kRefMeas), other,
-         &quiet);
-    other.finish();
+    mfprint::decode(recording, input_name,
+                    mfprint::kHeader | (reference ? mfprint::kNewMeas : mfprint::kRefMeas), other);
     capture.measurements[reference ? 0 : 1] = std::move(other.capture.measurements[reference ? 0 : 1]);
-  } catch (const mfprint::Exit&) {
+  } catch (const mfprint::Fatal&) {
   } catch (const std::ios_base::failure&) {
   }
 }
 
 // Converts the input and writes the document to the output that `open_output` opens once the walk has
-// found the file whole; returns false when a write fell short. The JSON is written as the walk goes: a
-// first walk checks the file (keeping the bytes it reads) and reads its version, the second one, over the
-// same bytes, writes the document. The other formats are written from the capture of what they read.
-template <class OpenOutput>
-bool convert(const Options& options, std::istream& in, const std::string& input_name,
-             OpenOutput open_output) {
+// found the file whole; returns false when a write fell short. The JSON is made of the reports of one walk
+// over the whole file, kept until the walk has ended; the other formats are written from the capture of
+// what they read.
+template <class OpenOutput, class Fail>
+bool convert(const Options& options, std::istream& in, const std::string& input_name, OpenOutput open_output,
+             Fail fail) {
   using namespace mfprint;
   const FormatRow& format = *format_of(options.format);
-  RecordingInput recording(in.rdbuf());
-  std::istream recorded(&recording);
   if (format.write == nullptr) {
-    constexpr unsigned kAll = kHeader | kNewMeas | kRefMeas | kSettings;
-    NullOutput none;
-    walk(recorded, input_name, kAll, none);
-    const int version = g.version;
-    ReplayInput replay(recording.bytes());
-    std::istream again(&replay);
+    JsonOutput json;
+    // What the input says it has to come (the rest of a file) is room to keep, not a read.
+    constexpr std::streamsize kMostAtFirst = std::streamsize{1} << 28;
+    json.reserve(static_cast<size_t>(std::clamp<std::streamsize>(in.rdbuf()->in_avail(), 0, kMostAtFirst)));
+    const int version = decode(*in.rdbuf(), input_name, kAllSections, json);
     Sink sink(open_output());
-    JsonOutput json(input_name, version, sink);
-    walk(again, input_name, kAll, json);
-    json.finish();
-    json.end_document();
+    json.write(input_name, version, sink);
     return sink.flush();
   }
   // A format reads the header, the measurements it shows and, for the labels, the settings.
+  RecordingInput recording(in.rdbuf());
   const bool both = format.both || options.both;
   Collector collector;
   unsigned selection = kHeader | (both ? kNewMeas | kRefMeas : options.reference ? kRefMeas : kNewMeas);
   if (format.settings || options.labels) selection |= kSettings;
-  walk(recorded, input_name, selection, collector);
-  collector.finish();
+  decode(recording, input_name, selection, collector);
   Capture& capture = collector.capture;
   Options shown = options;
   if (shown.kind < 0) shown.kind = first_kind(capture, both || !options.reference, both || options.reference);
@@ -172,13 +135,22 @@ bool convert(const Options& options, std::istream& in, const std::string& input_
 }  // namespace
 
 int run(const std::vector<std::string>& args, std::istream& in, std::ostream& out, std::ostream& err) {
-  err_stream = &err;
-  program_name = args.empty() ? "mfconv" : args[0];
+  const std::string program_name = args.empty() ? "mfconv" : args[0];
+  const auto write_err = [&err](const std::string& text) {
+    err.write(text.data(), static_cast<std::streamsize>(text.size()));
+  };
+  // Ends the run with the message (and the usage line); nothing has been written to the output.
+  const auto fail = [&](const std::string& message, bool usage = false) {
+    if (!message.empty()) write_err(message + "\n");
+    if (usage) write_err(usage_line(program_name) + (message.empty() ? "" : "\n"));
+    throw Exit{1};
+  };
   int status = 0;
   std::string input_name = "<stdin>";
   // --help and --version answer on the standard output, each only as the one argument.
   if (args.size() == 2 && (args[1] == "--help" || args[1] == "--version")) {
-    out << (args[1] == "--help" ? usage_line() + help_text() : std::string(kBanner) + "\n" + kVersion);
+    out << (args[1] == "--help" ? usage_line(program_name) + help_text()
+                                : std::string(kBanner) + "\n" + kVersion);
     out.flush();
     return out ? 0 : 1;
   }
@@ -197,7 +169,7 @@ int run(const std::vector<std::string>& args, std::istream& in, std::ostream& ou
       // Many files: a run of its own for each, into the folder.
       const char* extension = format_of(options.format)->extension;
       kvframe::Frame frame(kProgram, args, err);
-      frame.set_usage(usage_line());
+      frame.set_usage(usage_line(program_name));
       return kvframe::run_each(frame, args, extension != nullptr ? extension : "out", run, in, out);
     }
     // Without -f the output's name may choose the format.
@@ -234,7 +206,7 @@ int run(const std::vector<std::string>& args, std::istream& in, std::ostream& ou
       if (!out_file.is_open()) fail(output_name + " : Cannot create");
       return out_file.rdbuf();
     };
-    bool written = convert(options, *input, input_name, open_output);
+    bool written = convert(options, *input, input_name, open_output, [&](const std::string& m) { fail(m); });
     in_file.close();
 
     if (to_file) {
@@ -251,8 +223,11 @@ int run(const std::vector<std::string>& args, std::istream& in, std::ostream& ou
       out.flush();
       if (!written || !out) fail(output_name + " : Write error");
     }
-  } catch (const mfprint::Exit& e) {
+  } catch (const Exit& e) {
     status = e.status;
+  } catch (const mfprint::Fatal& e) {
+    write_err(e.message + "\n");
+    status = 1;
   } catch (const std::ios_base::failure&) {
     // The input's file buffer throws when a read fails (a bad sector, a directory on standard input): an
     // input error like the premature end.
@@ -262,9 +237,6 @@ int run(const std::vector<std::string>& args, std::istream& in, std::ostream& ou
     write_err("Not enough memory\n");
     status = 1;
   }
-  mfprint::g.in = nullptr;  // the streams end with this call
-  mfprint::g.output = nullptr;
-  mfprint::g.err = nullptr;
   err.flush();
   return status;
 }

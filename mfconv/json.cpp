@@ -1,13 +1,17 @@
-// The JSON tree of a measurement file: every listing line that carries a name is a node, in the order of
-// the listing; a node's "fields" are the named lines one level deeper that follow it.
+// The JSON tree of a measurement file: every heading of the decoder's walk is a node, in file order; a
+// node's "fields" are the headings one level deeper that follow it. docs/mfconv-json.schema.json describes
+// the document.
 //
 //   {"input": "<name>", "version": <file version>, "fields": [ node, ... ]}
 //   node: {"name": "...", "offset": <int>, "bytes": "<hex>", "text": "..." or null,
-//          "values": [<int>, ...] (entry lines only), "fields": [ node, ... ] (when deeper lines follow)}
+//          "value": ... (fields that read bytes), "channels": [<int>, ...] (channel words),
+//          "entries": [...] (the tables: all their values in file order),
+//          "values": [<int>, ...] (lines of entries), "fields": [ node, ... ] (when deeper headings follow)}
 #include <algorithm>
 #include <array>
 #include <bit>
 #include <charconv>
+#include <cstdint>
 #include <cstring>
 
 #include "mfconv/conversion.h"
@@ -107,19 +111,6 @@ void append_json_string(std::string& out, std::string_view text) {
   out += '"';
 }
 
-JsonOutput::JsonOutput(const std::string& input_name, int version, Sink& sink) : sink_(sink) {
-  std::string head = "{\"input\": ";
-  if (is_utf8(input_name)) {
-    head += '"';
-    for (char c : input_name) append_escaped(head, c);
-    head += '"';
-  } else {
-    append_json_string(head, input_name);
-  }
-  head += ", \"version\": " + std::to_string(version) + ", \"fields\": [";
-  sink_.append(head);
-}
-
 namespace {
 
 // Writes into room that the caller has made.
@@ -169,33 +160,6 @@ char* put_number(char* w, uint32_t v) {
   return w + n;
 }
 
-// The head of a node whose name is plain, up to the hex digits of its bytes (its string still open):
-// into room for it.
-char* put_head(char* w, std::string_view name, uint32_t offset, std::string_view bytes) {
-  *w++ = '"';
-  w = put(w, name);
-  w = put(w, "\", \"offset\": ");
-  w = put_number(w, offset);
-  w = put(w, ", \"bytes\": \"");
-  for (char c : bytes) {
-    std::memcpy(w, kHexPairs[static_cast<unsigned char>(c)].data(), 2);
-    w += 2;
-  }
-  return w;
-}
-
-// The values of a node, none when there are none: into room for them.
-char* put_values(char* w, std::span<const uint32_t> values) {
-  if (values.empty()) return w;
-  w = put(w, ", \"values\": [");
-  for (size_t k = 0; k < values.size(); ++k) {
-    if (k != 0) w = put(w, ", ");
-    w = put_number(w, values[k]);
-  }
-  *w++ = ']';
-  return w;
-}
-
 // Whether a byte goes into a JSON string as it is (no escape, no second byte).
 constexpr auto kPlain = [] {
   std::array<bool, 256> table{};
@@ -238,125 +202,503 @@ void write_string(Sink& sink, std::string_view text) {
 
 }  // namespace
 
-void JsonOutput::field(const Field& f) {
-  node(f.depth, f.name, f.offset, f.bytes, f.has_text ? &f.text : nullptr, f.values);
+// ---- The log of the walk's reports ----
+//
+//   'S' offset, empty, title                      a section
+//   'H' depth, offset, name                       a heading
+//   'F' bytes, has_interp, interp, marked lines, value         the field of the heading before it
+//   'E' table, depth, offset, width, stem, bytes  a run of entries
+// Numbers are 32 or 64 bits in the machine's order, texts a 32-bit length and their bytes.
+
+namespace {
+
+void log_u8(std::string& log, unsigned v) {
+  log.push_back(static_cast<char>(v));
 }
 
-// A line of entries, the most common node: written as node() writes a node with no text, in one room of a
-// fixed size.
-void JsonOutput::entries_field(uint32_t offset, int depth, std::string_view name, std::string_view bytes,
-                               std::span<const uint32_t> values) {
-  constexpr size_t kRoom = 512;
-  if (name.size() > 32 || bytes.size() > 8 || values.size() > 3 || open_.size() > 32 || !plain(name)) {
-    node(depth, name, offset, bytes, nullptr, values);
-    return;
-  }
-  char* w = sink_.room(kRoom);
-  w = begin_node(w, depth);
-  w = put_head(w, name, offset, bytes);
-  w = put(w, "\", \"text\": null");
-  w = put_values(w, values);
-  sink_.done(w);
-  open_.emplace_back(depth, false);
+void log_u32(std::string& log, uint32_t v) {
+  log.append(reinterpret_cast<const char*>(&v), sizeof v);
 }
 
-char* JsonOutput::begin_node(char* w, int depth) {
-  while (!open_.empty() && open_.back().first >= depth) {
-    w = put(w, open_.back().second ? "]}" : "}");
-    open_.pop_back();
+void log_i64(std::string& log, int64_t v) {
+  log.append(reinterpret_cast<const char*>(&v), sizeof v);
+}
+
+void log_text(std::string& log, std::string_view text) {
+  log_u32(log, static_cast<uint32_t>(text.size()));
+  log.append(text);
+}
+
+class Cursor {
+ public:
+  explicit Cursor(std::string_view log) : log_(log) {}
+  bool done() const { return at_ >= log_.size(); }
+  char peek() const { return log_[at_]; }
+  unsigned u8() { return static_cast<unsigned char>(log_[at_++]); }
+  uint32_t u32() {
+    uint32_t v;
+    std::memcpy(&v, log_.data() + at_, sizeof v);
+    at_ += sizeof v;
+    return v;
   }
-  if (!open_.empty()) {
-    if (!open_.back().second) {
-      w = put(w, ", \"fields\": [");
-      open_.back().second = true;
-    } else {
+  int64_t i64() {
+    int64_t v;
+    std::memcpy(&v, log_.data() + at_, sizeof v);
+    at_ += sizeof v;
+    return v;
+  }
+  std::string_view text() {
+    const size_t n = u32();
+    std::string_view t = log_.substr(at_, n);
+    at_ += n;
+    return t;
+  }
+
+ private:
+  std::string_view log_;
+  size_t at_ = 0;
+};
+
+// A field as the log keeps it.
+struct LoggedField {
+  std::string_view bytes;
+  bool has_interp = false;
+  std::string_view interp;
+  uint64_t marked = 1;
+  mfprint::Value value;
+  std::vector<int32_t> numbers;
+};
+
+void read_field(Cursor& c, LoggedField& f) {
+  f.bytes = c.text();
+  f.has_interp = c.u8() != 0;
+  f.interp = c.text();
+  f.marked = static_cast<uint64_t>(c.i64());
+  f.value = {};
+  f.value.type = static_cast<mfprint::ValueType>(c.u8());
+  f.value.number = c.i64();
+  f.value.base = static_cast<int>(c.u32());
+  f.value.time.high = c.u32();
+  f.value.time.low = c.u32();
+  f.value.channels = c.u8() != 0;
+  f.value.text = c.text();
+  f.numbers.resize(c.u32());
+  for (int32_t& n : f.numbers) n = static_cast<int32_t>(c.u32());
+  f.value.numbers = f.numbers;
+}
+
+void read_entries(Cursor& c, mfprint::Entries& e) {
+  e.table = static_cast<mfprint::Table>(c.u8());
+  e.depth = static_cast<int>(c.u32());
+  e.offset = c.u32();
+  e.width = static_cast<int>(c.u32());
+  e.stem = c.text();
+  const std::string_view bytes = c.text();
+  e.bytes = {reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size()};
+  e.count = static_cast<int>(e.size());
+}
+
+// The headings whose nodes carry all the values of their table as "entries".
+constexpr std::string_view kTables[] = {"timing_data", "state_data", "glitch_data", "status_table",
+                                        "stamp_table"};
+
+bool is_table(std::string_view name) {
+  for (std::string_view t : kTables) {
+    if (t == name) return true;
+  }
+  return false;
+}
+
+// The interpretation as the "text": its lines without the blanks they end in. A line that continues the
+// one before under its first word and holds nothing (the listing's list of names that breaks its line
+// after the last name) is no line of the text.
+std::string text_of(std::string_view interp, uint64_t marked) {
+  std::string text;
+  for (size_t k = 0;; ++k) {
+    const size_t nl = interp.find('\n');
+    std::string_view line = interp.substr(0, nl);
+    const bool is_marked = k == 0 || (k < 64 && (marked >> k & 1) != 0);
+    if (is_marked || !line.empty()) {
+      if (k != 0) text += '\n';
+      const size_t end = line.find_last_not_of(' ');
+      text.append(line.substr(0, end == std::string_view::npos ? 0 : end + 1));
+    }
+    if (nl == std::string_view::npos) break;
+    interp.remove_prefix(nl + 1);
+  }
+  return text;
+}
+
+void append_number(std::string& out, int64_t v) {
+  char digits[24];
+  out.append(digits, static_cast<size_t>(std::to_chars(digits, digits + sizeof digits, v).ptr - digits));
+}
+
+// The value of a field as JSON, with its "channels" when it is a channel word or channel numbers.
+void append_value(std::string& out, const mfprint::Value& v) {
+  using mfprint::ValueType;
+  if (v.type == ValueType::kNone) return;
+  out += ", \"value\": ";
+  switch (v.type) {
+    case ValueType::kNone:
+      break;
+    case ValueType::kUnsigned:
+    case ValueType::kSigned:
+    case ValueType::kChannelWord:
+      append_number(out, v.number);
+      break;
+    case ValueType::kString:
+      append_json_string(out, v.text);
+      break;
+    case ValueType::kTime:
+    case ValueType::kRelativeTime:
+      out += mfprint::nanoseconds(v.time, v.type == ValueType::kRelativeTime);
+      break;
+    case ValueType::kDate:
+      out += '"' + mfprint::iso_date(static_cast<uint32_t>(v.number)) + '"';
+      break;
+    case ValueType::kNumbers:
+      out += '[';
+      for (size_t k = 0; k < v.numbers.size(); ++k) {
+        if (k != 0) out += ", ";
+        append_number(out, v.numbers[k]);
+      }
+      out += ']';
+      break;
+  }
+  if (v.type == ValueType::kChannelWord || (v.type == ValueType::kNumbers && v.channels)) {
+    out += ", \"channels\": [";
+    const std::vector<int> channels = mfprint::channels_of(v);
+    for (size_t k = 0; k < channels.size(); ++k) {
+      if (k != 0) out += ", ";
+      append_number(out, channels[k]);
+    }
+    out += ']';
+  }
+}
+
+// A number in decimal that counts up in place.
+class Counter {
+ public:
+  explicit Counter(uint32_t v)
+      : size_(static_cast<size_t>(std::to_chars(digits_, digits_ + 12, v).ptr - digits_)) {}
+  // Into room for 16 characters.
+  char* put(char* w) const {
+    std::memcpy(w, digits_, 16);
+    return w + size_;
+  }
+  void add(unsigned n) {
+    unsigned carry = n;
+    for (size_t p = size_; p-- > 0 && carry != 0;) {
+      const unsigned d = static_cast<unsigned>(digits_[p] - '0') + carry;
+      digits_[p] = static_cast<char>('0' + d % 10);
+      carry = d / 10;
+    }
+    if (carry != 0) {  // a new first digit
+      std::memmove(digits_ + 1, digits_, size_++);
+      digits_[0] = static_cast<char>('0' + carry);
+    }
+  }
+
+ private:
+  char digits_[16] = {};
+  size_t size_;
+};
+
+// The decimal digits of every 16-bit number, eight characters each, the last one their count.
+const std::vector<std::array<char, 8>>& digits16() {
+  static const std::vector<std::array<char, 8>> table = [] {
+    std::vector<std::array<char, 8>> t(65536);
+    for (size_t v = 0; v < t.size(); ++v) {
+      char* end = std::to_chars(t[v].data(), t[v].data() + 7, v).ptr;
+      t[v][7] = static_cast<char>(end - t[v].data());
+    }
+    return t;
+  }();
+  return table;
+}
+
+// The document written node by node: the nodes still open, and whether each has fields yet.
+class Document {
+ public:
+  explicit Document(Sink& sink) : sink_(sink) {}
+
+  // Closes the nodes that one at `depth` follows and begins it, up to its name: into room of 64 characters
+  // and two for each open node.
+  char* begin_node(char* w, int depth) {
+    while (!open_.empty() && open_.back().first >= depth) {
+      w = put(w, open_.back().second ? "]}" : "}");
+      open_.pop_back();
+    }
+    if (!open_.empty()) {
+      if (!open_.back().second) {
+        w = put(w, ", \"fields\": [");
+        open_.back().second = true;
+      } else {
+        w = put(w, ", ");
+      }
+    } else if (any_) {
       w = put(w, ", ");
     }
-  } else if (any_) {
-    w = put(w, ", ");
+    any_ = true;
+    return put(w, "\n{\"name\": ");
   }
-  any_ = true;
-  return put(w, "\n{\"name\": ");
-}
 
-void JsonOutput::node(int depth, std::string_view name, uint32_t offset, std::string_view bytes,
-                      const std::string* text, std::span<const uint32_t> values) {
-  // Close the nodes that this one follows at its own depth or above, and begin it.
-  constexpr size_t kHead = 64;  // closing brackets, the separator and the node's keys up to its name
-  const size_t head = kHead + 2 * open_.size();
-  // Most nodes are small and their texts plain: the node goes in at once.
-  const size_t most =
-      64 + name.size() + 2 * bytes.size() + (text == nullptr ? 0 : text->size()) + 12 * values.size();
-  const bool at_once = head + most <= Sink::kMostRoom && plain(name) && (text == nullptr || plain(*text));
-  char* w = begin_node(sink_.room(at_once ? head + most : head), depth);
-  if (at_once) {
-    w = put_head(w, name, offset, bytes);
-    if (text != nullptr) {
-      w = put(w, "\", \"text\": \"");
-      w = put(w, *text);
-      *w++ = '"';
-    } else {
-      w = put(w, "\", \"text\": null");
-    }
-    w = put_values(w, values);
+  // A node: its name, offset and bytes, its text (null without one), and what follows the text (written
+  // by the caller before the next node).
+  void node(int depth, std::string_view name, uint32_t offset, std::string_view bytes,
+            const std::string* text, std::string_view rest) {
+    char* w = begin_node(sink_.room(64 + 2 * open_.size()), depth);
     sink_.done(w);
-    open_.emplace_back(depth, false);
-    return;
-  }
-  sink_.done(w);
-  write_string(sink_, name);
-
-  w = sink_.room(kHead);
-  w = put(w, ", \"offset\": ");
-  w = std::to_chars(w, w + 12, offset).ptr;
-  w = put(w, ", \"bytes\": \"");
-  sink_.done(w);
-  for (std::string_view rest = bytes; !rest.empty();) {
-    const size_t part = std::min(rest.size(), Sink::kMostRoom / 2);
-    w = sink_.room(2 * part);
-    for (char c : rest.substr(0, part)) {
-      std::memcpy(w, kHexPairs[static_cast<unsigned char>(c)].data(), 2);
-      w += 2;
-    }
-    sink_.done(w);
-    rest.remove_prefix(part);
-  }
-  w = sink_.room(kHead);
-  w = put(w, "\", \"text\": ");
-  if (text == nullptr) {
-    w = put(w, "null");
-    sink_.done(w);
-  } else {
-    sink_.done(w);
-    write_string(sink_, *text);
-  }
-  if (!values.empty()) {
-    w = sink_.room(kHead);
-    w = put(w, ", \"values\": [");
-    sink_.done(w);
-    constexpr size_t kPart = Sink::kMostRoom / 16;  // ", " and at most ten digits each
-    for (size_t i = 0; i < values.size(); i += kPart) {
-      const size_t end = std::min(values.size(), i + kPart);
-      w = sink_.room(12 * (end - i) + 1);
-      for (size_t k = i; k < end; ++k) {
-        if (k != 0) w = put(w, ", ");
-        w = std::to_chars(w, w + 10, values[k]).ptr;
+    write_string(sink_, name);
+    std::string head = ", \"offset\": ";
+    append_number(head, offset);
+    head += ", \"bytes\": \"";
+    sink_.append(head);
+    for (std::string_view left = bytes; !left.empty();) {
+      const size_t part = std::min(left.size(), Sink::kMostRoom / 2);
+      w = sink_.room(2 * part);
+      for (char c : left.substr(0, part)) {
+        std::memcpy(w, kHexPairs[static_cast<unsigned char>(c)].data(), 2);
+        w += 2;
       }
       sink_.done(w);
+      left.remove_prefix(part);
     }
-    w = sink_.room(1);
-    *w++ = ']';
-    sink_.done(w);
+    sink_.append("\", \"text\": ");
+    if (text == nullptr) {
+      sink_.append("null");
+    } else {
+      write_string(sink_, *text);
+    }
+    sink_.append(rest);
+    open_.emplace_back(depth, false);
   }
-  open_.emplace_back(depth, false);
+
+  // The lines of a run of entries, the most common nodes: each written in one room of a fixed size. The
+  // line numbers and the offsets count up in place as decimal digits, and the values are taken whole from
+  // a table of the digits of every 16-bit number.
+  void entry_lines(const mfprint::Entries& e) {
+    const size_t n = e.size();
+    if (n == 0) return;
+    if (e.stem.size() > 32 || open_.size() > 32 || !plain(e.stem)) return entry_lines_slowly(e);
+    const auto& digits = digits16();
+    const size_t width = static_cast<size_t>(e.width);
+    // The name's number and the offset: digits right-aligned in buffers of their own.
+    Counter number(1), offset(e.offset);
+    const unsigned char* b = e.bytes.data();
+    // What every line but the first begins with, up to its number: copied in one piece of a fixed size.
+    char prefix[64] = {};
+    const size_t prefix_size =
+        static_cast<size_t>(put(put(put(prefix, "}, \n{\"name\": \""), e.stem), "_") - prefix);
+    for (size_t first = 0; first < n; first += 3) {
+      const size_t k = std::min<size_t>(3, n - first);
+      constexpr size_t kRoom = 512;
+      char* w;
+      if (first == 0) {
+        w = begin_node(sink_.room(kRoom + 2 * open_.size()), e.depth);
+        w = put(put(put(w, "\""), e.stem), "_");
+      } else {
+        w = sink_.room(kRoom);
+        std::memcpy(w, prefix, sizeof prefix);
+        w += prefix_size;
+      }
+      w = number.put(w);
+      w = put(w, "\", \"offset\": ");
+      w = offset.put(w);
+      w = put(w, ", \"bytes\": \"");
+      for (size_t i = 0; i < k * width; ++i) {
+        std::memcpy(w, kHexPairs[b[i]].data(), 2);
+        w += 2;
+      }
+      w = put(w, "\", \"text\": null, \"values\": [");
+      for (size_t j = 0; j < k; ++j) {
+        if (j != 0) w = put(w, ", ");
+        const uint32_t v = width == 1 ? b[j] : uint32_t{b[2 * j]} << 8 | b[2 * j + 1];
+        std::memcpy(w, digits[v].data(), 8);
+        w += static_cast<unsigned char>(digits[v][7]);
+      }
+      *w++ = ']';
+      sink_.done(w);
+      b += k * width;
+      number.add(3);
+      offset.add(static_cast<uint32_t>(k * width));
+    }
+    open_.emplace_back(e.depth, false);
+  }
+
+  // The same for names that need escapes or room of their own.
+  void entry_lines_slowly(const mfprint::Entries& e) {
+    const size_t n = e.size();
+    const size_t width = static_cast<size_t>(e.width);
+    uint32_t offset = e.offset;
+    for (size_t first = 0; first < n; first += 3) {
+      const size_t k = std::min<size_t>(3, n - first);
+      uint32_t values[3];
+      for (size_t j = 0; j < k; ++j) values[j] = e.value(first + j);
+      const std::string_view bytes(reinterpret_cast<const char*>(e.bytes.data()) + first * width, k * width);
+      std::string rest;
+      for (size_t j = 0; j < k; ++j) {
+        rest += j == 0 ? ", \"values\": [" : ", ";
+        append_number(rest, values[j]);
+      }
+      rest += ']';
+      node(e.depth, std::string(e.stem) + "_" + std::to_string(first + 1), offset, bytes, nullptr, rest);
+      offset += static_cast<uint32_t>(k * width);
+    }
+  }
+
+  void end() {
+    while (!open_.empty()) {
+      sink_.append(open_.back().second ? "]}" : "}");
+      open_.pop_back();
+    }
+    sink_.append("]}\n");
+  }
+
+ private:
+  Sink& sink_;
+  std::vector<std::pair<int, bool>> open_;  // the depth of each open node and whether it has fields
+  bool any_ = false;
+};
+
+// The "entries" of a table whose heading at `depth` the cursor has just passed (its field too): the values
+// of its runs of entries, or of the time stamps of its fields.
+void write_entries(Sink& sink, Cursor c, int depth) {
+  sink.append(", \"entries\": [");
+  bool any = false;
+  LoggedField f;
+  while (!c.done()) {
+    const char kind = static_cast<char>(c.u8());
+    if (kind == 'S') break;
+    if (kind == 'H') {
+      if (static_cast<int>(c.u32()) <= depth) break;
+      c.u32();
+      c.text();
+    } else if (kind == 'F') {
+      read_field(c, f);
+      if (f.value.type == mfprint::ValueType::kTime || f.value.type == mfprint::ValueType::kRelativeTime) {
+        if (any) sink.append(", ");
+        sink.append(mfprint::nanoseconds(f.value.time, f.value.type == mfprint::ValueType::kRelativeTime));
+        any = true;
+      }
+    } else {
+      mfprint::Entries e;
+      read_entries(c, e);
+      if (e.depth <= depth) break;
+      // Many numbers to one room: ", " and at most five digits each, eight characters to spare.
+      const auto& digits = digits16();
+      constexpr size_t kPart = Sink::kMostRoom / 8 - 2;
+      const size_t n = e.size();
+      for (size_t k = 0; k < n;) {
+        const size_t end = std::min(n, k + kPart);
+        char* w = sink.room(7 * (end - k) + 8);
+        for (; k < end; ++k) {
+          if (any) w = put(w, ", ");
+          const uint32_t v = e.value(k);
+          std::memcpy(w, digits[v].data(), 8);
+          w += static_cast<unsigned char>(digits[v][7]);
+          any = true;
+        }
+        sink.done(w);
+      }
+    }
+  }
+  sink.append("]");
 }
 
-void JsonOutput::end_document() {
-  while (!open_.empty()) {
-    sink_.append(open_.back().second ? "]}" : "}");
-    open_.pop_back();
+}  // namespace
+
+void JsonOutput::section(mfprint::Section, std::string_view title, uint32_t offset, bool empty) {
+  log_u8(log_, 'S');
+  log_u32(log_, offset);
+  log_u8(log_, empty ? 1 : 0);
+  log_text(log_, title);
+}
+
+void JsonOutput::heading(std::string_view name, int depth, uint32_t offset) {
+  log_u8(log_, 'H');
+  log_u32(log_, static_cast<uint32_t>(depth));
+  log_u32(log_, offset);
+  log_text(log_, name);
+}
+
+void JsonOutput::field(const mfprint::Field& f) {
+  log_u8(log_, 'F');
+  log_text(log_, {reinterpret_cast<const char*>(f.bytes.data()), f.bytes.size()});
+  log_u8(log_, f.has_interp ? 1 : 0);
+  log_text(log_, f.interp);
+  log_i64(log_, static_cast<int64_t>(f.marked));
+  log_u8(log_, static_cast<unsigned>(f.value.type));
+  log_i64(log_, f.value.number);
+  log_u32(log_, static_cast<uint32_t>(f.value.base));
+  log_u32(log_, f.value.time.high);
+  log_u32(log_, f.value.time.low);
+  log_u8(log_, f.value.channels ? 1 : 0);
+  log_text(log_, f.value.text);
+  log_u32(log_, static_cast<uint32_t>(f.value.numbers.size()));
+  for (int32_t n : f.value.numbers) log_u32(log_, static_cast<uint32_t>(n));
+}
+
+void JsonOutput::entries(const mfprint::Entries& e) {
+  log_u8(log_, 'E');
+  log_u8(log_, static_cast<unsigned>(e.table));
+  log_u32(log_, static_cast<uint32_t>(e.depth));
+  log_u32(log_, e.offset);
+  log_u32(log_, static_cast<uint32_t>(e.width));
+  log_text(log_, e.stem);
+  log_text(log_, {reinterpret_cast<const char*>(e.bytes.data()), e.bytes.size()});
+}
+
+void JsonOutput::write(const std::string& input_name, int version, Sink& sink) const {
+  std::string head = "{\"input\": ";
+  if (is_utf8(input_name)) {
+    head += '"';
+    for (char c : input_name) append_escaped(head, c);
+    head += '"';
+  } else {
+    append_json_string(head, input_name);
   }
-  sink_.append("]}\n");
+  head += ", \"version\": " + std::to_string(version) + ", \"fields\": [";
+  sink.append(head);
+
+  Document document(sink);
+  Cursor c(log_);
+  LoggedField f;
+  std::string text;
+  std::string rest;
+  while (!c.done()) {
+    const char kind = static_cast<char>(c.u8());
+    if (kind == 'S') {
+      const uint32_t offset = c.u32();
+      const bool empty = c.u8() != 0;
+      const std::string title(c.text());
+      text = "Empty";
+      document.node(0, title, offset, {}, empty ? &text : nullptr, {});
+    } else if (kind == 'H') {
+      const int depth = static_cast<int>(c.u32());
+      const uint32_t offset = c.u32();
+      const std::string_view name = c.text();
+      const bool has_field = !c.done() && c.peek() == 'F';
+      if (has_field) {
+        c.u8();
+        read_field(c, f);
+      }
+      rest.clear();
+      if (has_field) append_value(rest, f.value);
+      if (has_field && f.has_interp) text = text_of(f.interp, f.marked);
+      document.node(depth, name, offset, has_field ? f.bytes : std::string_view(),
+                    has_field && f.has_interp ? &text : nullptr, rest);
+      if (is_table(name)) write_entries(sink, c, depth);
+    } else if (kind == 'F') {
+      read_field(c, f);  // a field has its heading before it: none comes here
+    } else {
+      mfprint::Entries e;
+      read_entries(c, e);
+      document.entry_lines(e);
+    }
+  }
+  document.end();
 }
 
 }  // namespace mfconv

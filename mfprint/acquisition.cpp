@@ -19,55 +19,55 @@ constexpr size_t kWholeStamp = 8;  // bytes of a stamp in files of versions 0 to
 
 // Opens a level below the top of the name stack without a line of its own: the field printers that follow
 // (each replacing the top level) list their fields one level deeper.
-void open_level() {
-  set_depth(g.depth + 2);
+void open_level(Walk& w) {
+  w.set_depth(w.depth() + 2);
 }
 
 // Qualifier settings: four per analyzer.
 //   clock_number   byte     0-3 clock_1 to clock_4, 4 not used (the record ends here), 5 and above ????
 //   chan_alloc     6 words  chan 95-80 down to chan 15- 0, one bit per channel
 //   chan_level     6 words  the same channels
-void list_qualifier(int q) {
-  next_name("qual%d_settings", q);
-  unsigned clock = byte_field_in("clock_number");
+void list_qualifier(Walk& w, int q) {
+  w.next("qual%d_settings", q);
+  unsigned clock = w.byte_in("clock_number");
   if (clock == kQualifierNotUsed) {
-    put_interp("Qualifier not used");
+    w.says("Qualifier not used");
   } else {
-    put_interp("%s", name_of(kClockNames, clock));
-    next_name("chan_alloc");
+    w.says("%s", name_of(kClockNames, clock));
+    w.next("chan_alloc");
     for (int k = 5; k >= 0; --k) {
-      push_name("chan %2d-%2d", 16 * k + 15, 16 * k);
-      unsigned word = get_word();
-      bits_contents(kContentsColumn, word, 16);
-      chan_interp(word, k);
-      set_depth(-1);
+      w.push("chan %2d-%2d", 16 * k + 15, 16 * k);
+      unsigned word = w.get_word();
+      w.show(Show::kBits);
+      w.channel_list(word, k);
+      w.set_depth(-1);
     }
-    next_name("chan_level");
+    w.next("chan_level");
     for (int k = 5; k >= 0; --k) {
-      push_name("chan %2d-%2d", 16 * k + 15, 16 * k);
-      bits_contents(kContentsColumn, get_word(), 16);
-      set_depth(-1);
+      w.push("chan %2d-%2d", 16 * k + 15, 16 * k);
+      w.get_word();
+      w.show(Show::kBits);
+      w.set_depth(-1);
     }
   }
-  set_depth(-1);
+  w.set_depth(-1);
 }
 
 // One stamp of a table whose stamps share their first bytes as a prefix (versions 0 to 2): the entry holds
 // the other 8 - p bytes, and the prefix and the entry together are the stamp.
-void prefixed_stamp_field(const char* name, const std::vector<unsigned char>& prefix) {
-  next_name("%s", name);
+void prefixed_stamp_field(Walk& w, const char* name, const std::vector<unsigned char>& prefix) {
+  w.next("%s", name);
   RawStamp entry;
   entry.length = kWholeStamp - prefix.size();
-  for (size_t i = 0; i < entry.length; ++i) entry.bytes[i] = static_cast<unsigned char>(get_byte());
-  stamp_contents(entry);
+  for (size_t i = 0; i < entry.length; ++i) entry.bytes[i] = static_cast<unsigned char>(w.get_byte());
   RawStamp whole;
   whole.length = kWholeStamp;
   for (size_t i = 0; i < prefix.size(); ++i) whole.bytes[i] = prefix[i];
   for (size_t i = 0; i < entry.length; ++i) whole.bytes[prefix.size() + i] = entry.bytes[i];
   TimeValue value;
-  decode_stamp(whole, true, value);
-  put_interp("%s", "");
-  put_time(kHere, value, &kTimeOrigin);
+  decode_stamp(whole, w.version, true, value);
+  w.value_time(value, true);
+  w.says("%s", time_text(value, &kTimeOrigin).c_str());
 }
 
 // Acquisition status: "timing", then "state".
@@ -82,69 +82,60 @@ void prefixed_stamp_field(const char* name, const std::vector<unsigned char>& pr
 //   trigger_time         stamp
 //   trigger_smpnr        word           version 3 and later
 //   #_meas_samples       word           version 3 and later
-void list_acq_status(const char* kind, bool state) {
-  next_name("%s_acq_status", kind);
-  int n = as_int16(word_field_in("#_status_codes"));
+void list_acq_status(Walk& w, const char* kind, bool state) {
+  w.next("%s_acq_status", kind);
+  int n = w.sword_in("#_status_codes");
   if (n == 0) {
-    put_interp("Empty");
-    set_depth(-1);
+    w.says("Empty");
+    w.set_depth(-1);
     return;
   }
-  put_interp("%d", n);
+  w.says("%d", n);
 
-  // Three entries to a line, at the columns 28, 45 and 62.
-  static constexpr int kEntryEnds[] = {45, 62, 0};
-  bool byte_entries = state && g.version >= 3;
-  next_name("status_table");
-  entries_in_threes("status", n, byte_entries ? 1 : 2, [byte_entries](int j, uint32_t code) {
-    bits_contents(kHere, code, byte_entries ? 8 : 16);
-    put_at(kEntryEnds[j], "%s", "");
-  });
+  bool byte_entries = state && w.version >= 3;
+  w.next("status_table");
+  w.entries(Table::kStatusCodes, "status", n, byte_entries ? 1 : 2);
 
   std::vector<unsigned char> prefix;
-  if (g.version <= 2) {
-    unsigned p = byte_field("lth_prefix");
+  if (w.version <= 2) {
+    unsigned p = w.byte("lth_prefix");
     if (p == 0) {
-      put_interp("No time stamp prefix");
+      w.says("No time stamp prefix");
     } else {
-      put_interp("%d", static_cast<int>(p));
+      w.says("%d", static_cast<int>(p));
       if (p > kWholeStamp) {
-        put_char('\n');
-        fatal(false, "%s : Bad time stamp prefix", g.input_name.c_str());
+        w.fail(true, "%s : Bad time stamp prefix", w.input_name().c_str());
       }
-      next_name("stamp_prefix");
-      put_at(kContentsColumn, "%s", "");
-      for (unsigned k = 0; k < p; ++k) {
-        prefix.push_back(static_cast<unsigned char>(get_byte()));
-        put_at(kHere, "%02x ", prefix.back());
-      }
+      w.next("stamp_prefix");
+      w.show(Show::kHexEach);
+      for (unsigned k = 0; k < p; ++k) prefix.push_back(static_cast<unsigned char>(w.get_byte()));
     }
   }
 
-  next_name("stamp_table");
-  open_level();
+  w.next("stamp_table");
+  open_level(w);
   for (int i = 1; i <= n; ++i) {
     char name[32];
     std::snprintf(name, sizeof name, "stamp_%d", i);
     if (prefix.empty()) {
-      rel_time_field(name);
+      w.rel_time(name);
     } else {
-      prefixed_stamp_field(name, prefix);
+      prefixed_stamp_field(w, name, prefix);
     }
   }
-  set_depth(-1);
+  w.set_depth(-1);
 
-  if (g.version <= 2) {
-    rel_time_field("start_time");
-    rel_time_field("last_time");
-    rel_time_field("end_time");
+  if (w.version <= 2) {
+    w.rel_time("start_time");
+    w.rel_time("last_time");
+    w.rel_time("end_time");
   }
-  rel_time_field("trigger_time");
-  if (g.version >= 3) {
-    put_interp("%d", as_int16(word_field("trigger_smpnr")));
-    put_interp("%d", as_int16(word_field("#_meas_samples")));
+  w.rel_time("trigger_time");
+  if (w.version >= 3) {
+    w.says("%d", w.sword("trigger_smpnr"));
+    w.says("%d", w.sword("#_meas_samples"));
   }
-  set_depth(-1);
+  w.set_depth(-1);
 }
 
 }  // namespace
@@ -155,28 +146,28 @@ void list_acq_status(const char* kind, bool state) {
 //   qual1_settings      four qualifier settings
 //   timing_acq_status   acquisition status
 //   state_acq_status    acquisition status
-void list_acquisition(int analyzer) {
-  next_name("anal%d_acq_block", analyzer);
-  unsigned mode = byte_field_in("acq_mode");
-  put_interp("%s", name_of(kAcqModeNames, mode));
+void list_acquisition(Walk& w, int analyzer) {
+  w.next("anal%d_acq_block", analyzer);
+  unsigned mode = w.byte_in("acq_mode");
+  w.says("%s", name_of(kAcqModeNames, mode));
   if (mode == kModeOff) {
-    set_depth(-1);
+    w.set_depth(-1);
     return;
   }
   for (const char* clock : std::span(kClockNames).first(4)) {
     char name[32];
     std::snprintf(name, sizeof name, "%s_channel", clock);
-    unsigned channel = byte_field(name);
+    unsigned channel = w.byte(name);
     if (channel == kNoChannel) {
-      put_interp("No channel assigned");
+      w.says("No channel assigned");
     } else {
-      put_interp("%d", static_cast<int>(channel));
+      w.says("%d", static_cast<int>(channel));
     }
   }
-  for (int q = 1; q <= 4; ++q) list_qualifier(q);
-  list_acq_status(kStatusKinds[0], false);
-  list_acq_status(kStatusKinds[1], true);
-  set_depth(-1);
+  for (int q = 1; q <= 4; ++q) list_qualifier(w, q);
+  list_acq_status(w, kStatusKinds[0], false);
+  list_acq_status(w, kStatusKinds[1], true);
+  w.set_depth(-1);
 }
 
 }  // namespace mfprint

@@ -27,30 +27,30 @@ constexpr unsigned kNoChannel = 96;
 constexpr const char* kQualifierCodes[] = {".", "H", "L", "?"};
 
 // The pods of the set bits, pod_6 (bit 5) first; bits 6 and 7 are not looked at.
-void pod_assignment_interp(unsigned pods) {
+void pod_assignment_interp(Walk& w, unsigned pods) {
   if (pods == 0) {
-    put_interp("No pods assigned");
+    w.says("No pods assigned");
     return;
   }
-  put_interp("%s", "");
+  w.says("%s", "");
   const char* separator = "";
   for (int k = 5; k >= 0; --k) {
     if ((pods & (1u << k)) == 0) continue;
-    put_at(kHere, "%s%s", separator, kPodNames[k]);
+    w.more("%s%s", separator, kPodNames[k]);
     separator = ", ";
   }
 }
 
 // Qualifier record: twelve words "chan  0- 7" to "chan 88-95", eight 2-bit channel codes each, from bits
 // 15-14 down to 1-0.
-void list_qualifiers(unsigned count) {
+void list_qualifiers(Walk& w, unsigned count) {
   for (unsigned q = 0; q < count; ++q) {
     if (q < std::size(kQualifierNames)) {
-      next_name("%s", kQualifierNames[q]);
+      w.next("%s", kQualifierNames[q]);
     } else {
-      next_name("qualifier_%u", q + 1);
+      w.next("qualifier_%u", q + 1);
     }
-    list_channel_rows(kQualifierCodes);
+    list_channel_rows(w, kQualifierCodes);
   }
 }
 
@@ -63,35 +63,35 @@ void list_qualifiers(unsigned count) {
 //   #_quals      byte
 //   qualifier records, "#_quals" of them
 //   one byte, not listed   versions 0-1
-void list_clocks(unsigned count) {
+void list_clocks(Walk& w, unsigned count) {
   for (unsigned j = 0; j < count; ++j) {
-    next_name("clock%u", j + 1);
-    quoted_interp(string_field_in("name"));
-    flags_interp(byte_field("flags"), kClockFlags);
-    unsigned channel = byte_field("channel_nr");
+    w.next("clock%u", j + 1);
+    w.says_quoted(w.string_in("name"));
+    w.flags(w.byte("flags"), kClockFlags);
+    unsigned channel = w.byte("channel_nr");
     if (channel == kNoChannel) {
-      put_interp("No channel assigned");
+      w.says("No channel assigned");
     } else {
-      decimal_interp(channel);
+      w.says("%u", channel);
     }
-    put_interp("%s", name_of(kClockEdges, byte_field("clock_edge")));
-    unsigned same_as = byte_field("on_same_as");
-    put_interp("%s", same_as < 4 ? kClockNames[same_as] : "None");
-    unsigned quals = byte_field("#_quals");
-    decimal_interp(quals);
-    list_qualifiers(quals);
-    if (g.version <= 1) skip_bytes(1);
-    set_depth(-1);
+    w.says("%s", name_of(kClockEdges, w.byte("clock_edge")));
+    unsigned same_as = w.byte("on_same_as");
+    w.says("%s", same_as < 4 ? kClockNames[same_as] : "None");
+    unsigned quals = w.byte("#_quals");
+    w.says("%u", quals);
+    list_qualifiers(w, quals);
+    if (w.version <= 1) w.skip(1);
+    w.set_depth(-1);
   }
 }
 
 // The option byte: 0 none, n from 1 up the options list's entry n - 1.
-unsigned option_field() {
-  unsigned option = byte_field("option");
+unsigned option_field(Walk& w) {
+  unsigned option = w.byte("option");
   if (option == 0) {
-    put_interp("No option");
+    w.says("No option");
   } else {
-    put_interp("option_%u", option - 1);
+    w.says("option_%u", option - 1);
   }
   return option;
 }
@@ -109,40 +109,40 @@ unsigned option_field() {
 //   disa block                versions 0-3
 //   option            byte
 //   disa block                version 4, when "option" is not 0
-void list_analyzer_block(int analyzer) {
-  next_name("%s", name_of(kAnalyzerNames, static_cast<uint32_t>(analyzer)));
-  quoted_interp(string_field_in("name"));
-  flags_interp(byte_field("flags"), kAnalyzerFlags);
-  pod_assignment_interp(byte_field("pod_assignment"));
-  unsigned clocks = byte_field("#_clocks");
-  decimal_interp(clocks);
+void list_analyzer_block(Walk& w, int analyzer) {
+  w.next("%s", name_of(kAnalyzerNames, static_cast<uint32_t>(analyzer)));
+  w.says_quoted(w.string_in("name"));
+  w.flags(w.byte("flags"), kAnalyzerFlags);
+  pod_assignment_interp(w, w.byte("pod_assignment"));
+  unsigned clocks = w.byte("#_clocks");
+  w.says("%u", clocks);
   unsigned labels = 0;
-  if (g.version <= 3) {
-    labels = byte_field("#_labels");
-    decimal_interp(labels);
+  if (w.version <= 3) {
+    labels = w.byte("#_labels");
+    w.says("%u", labels);
   }
-  list_clocks(clocks);
-  if (g.version >= 4) {
-    labels = byte_field("#_labels");
-    decimal_interp(labels);
+  list_clocks(w, clocks);
+  if (w.version >= 4) {
+    labels = w.byte("#_labels");
+    w.says("%u", labels);
   }
-  list_labels(labels);
-  list_trace_definition(analyzer);
-  list_sequencer(analyzer);
-  list_trigger_words(analyzer);
-  if (g.version <= 3) {
-    list_disa();
-    option_field();
-  } else if (option_field() != 0) {
-    list_disa();
+  list_labels(w, labels);
+  list_trace_definition(w, analyzer);
+  list_sequencer(w, analyzer);
+  list_trigger_words(w, analyzer);
+  if (w.version <= 3) {
+    list_disa(w);
+    option_field(w);
+  } else if (option_field(w) != 0) {
+    list_disa(w);
   }
-  set_depth(-1);
+  w.set_depth(-1);
 }
 
 }  // namespace
 
-void list_analyzers(int count) {
-  for (int i = 0; i < count; ++i) list_analyzer_block(i);
+void list_analyzers(Walk& w, int count) {
+  for (int i = 0; i < count; ++i) list_analyzer_block(w, i);
 }
 
 }  // namespace mfprint

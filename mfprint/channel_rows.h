@@ -4,6 +4,8 @@
 
 #include <span>
 
+#include "mfprint/walk.h"
+
 namespace mfprint {
 
 // The texts of the four 2-bit channel codes, by code.
@@ -11,6 +13,6 @@ using CodeTable = std::span<const char* const, 4>;
 
 // Rows "chan  0- 7" to "chan 88-95", one word each, one level below the current name: the word's eight
 // codes from bits 15-14 down to bits 1-0, a blank between them, as the interpretation.
-void list_channel_rows(CodeTable codes);
+void list_channel_rows(Walk& w, CodeTable codes);
 
 }  // namespace mfprint

@@ -36,9 +36,9 @@ constexpr unsigned kFixedViewCount = 8;
 
 // Active configuration item, at depth 1:
 //   config_active_id   byte   ID_CFG name
-void list_config_active_id() {
-  unsigned id = byte_field("config_active_id");
-  put_interp("%s", name_of(kIdCfgNames, id));
+void list_config_active_id(Walk& w) {
+  unsigned id = w.byte("config_active_id");
+  w.says("%s", name_of(kIdCfgNames, id));
 }
 
 // Display block, "display" at depth 1 and its fields at depth 2:
@@ -47,23 +47,23 @@ void list_config_active_id() {
 //   current_view   byte   "view%d" with the value + 1
 //   #_views        byte   versions 2-4; versions 0-1 carry eight views and no count
 //   view records   as many as the count
-void list_display() {
-  next_name("display");
-  unsigned flags = byte_field_in("flags");
-  flags_interp(flags, kDisplayFlags);
-  if (g.version >= 3) {
-    unsigned coscroll = byte_field("coscroll");
-    put_interp("%s", name_of(kCoscrollNames, coscroll));
+void list_display(Walk& w) {
+  w.next("display");
+  unsigned flags = w.byte_in("flags");
+  w.flags(flags, kDisplayFlags);
+  if (w.version >= 3) {
+    unsigned coscroll = w.byte("coscroll");
+    w.says("%s", name_of(kCoscrollNames, coscroll));
   }
-  unsigned current = byte_field("current_view");
-  put_interp("view%d", static_cast<int>(current) + 1);
+  unsigned current = w.byte("current_view");
+  w.says("view%d", static_cast<int>(current) + 1);
   unsigned count = kFixedViewCount;
-  if (g.version >= 2) {
-    count = byte_field("#_views");
-    put_interp("%d", static_cast<int>(count));
+  if (w.version >= 2) {
+    count = w.byte("#_views");
+    w.says("%d", static_cast<int>(count));
   }
-  list_views(static_cast<int>(count));
-  set_depth(-1);
+  list_views(w, static_cast<int>(count));
+  w.set_depth(-1);
 }
 
 }  // namespace mfprint

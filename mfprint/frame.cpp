@@ -1,17 +1,17 @@
-// The program frame: banner, command line, the input and the output, the column headings and the four
-// section listings in file order. Also the fatal-error routine and the section protocol that the
-// measurements and the settings follow.
+// The program frame: banner, command line, the input and the output, the column headings, and the walk
+// over the four sections in file order with the listing writer as its consumer.
 #include "frame/frame.h"
 
-#include <cstdarg>
 #include <filesystem>
 #include <fstream>
 #include <ios>
 #include <istream>
 #include <new>
+#include <optional>
 #include <ostream>
 #include <system_error>
 
+#include "mfprint/listing.h"
 #include "mfprint/mfprint.h"
 #include "mfprint/sections.h"
 #include "package_version.h"
@@ -27,10 +27,10 @@ constexpr const char* kUsage = "Usage : %s [-p[h|[n]|[r]|s]] [ifname [ofname]]\n
 constexpr const char* kHelp =
     "  -p[h|[n]|[r]|s]  sections to list: h file header, n new and r reference measurement, s settings;"
     " -p alone: all four; no -p: the header\n"
-    "  ifname           the measurement file (default: standard input)\n"
-    "  ofname           the listing (default: standard output)\n"
     "  -d<folder>       every file name is an input; each listing goes into the folder as <base name>.txt\n"
     "  -q               quiet: no banner\n"
+    "  ifname           the measurement file (default: standard input)\n"
+    "  ofname           the listing (default: standard output)\n"
     "  --help           shows this help\n"
     "  --version        shows the program's name line, its version and the package's\n";
 // --version: the name line, then this.
@@ -45,16 +45,22 @@ struct SectionLetter {
 };
 constexpr SectionLetter kSectionLetters[] = {
     {'h', kHeader}, {'n', kNewMeas}, {'r', kRefMeas}, {'s', kSettings}};
-constexpr unsigned kAllSections = kHeader | kNewMeas | kRefMeas | kSettings;
 
-void write_err(const std::string& text) {
-  g.err->write(text.data(), static_cast<std::streamsize>(text.size()));
-}
+// Thrown to end the run: the exit status (the message has been written).
+struct Exit {
+  int status;
+};
+
+// A bad command line: the message and whether the usage line follows it.
+struct CommandLineError {
+  std::string message;
+  bool usage;
+};
 
 // The usage line with the program name, ending in a newline.
-std::string usage_line() {
+std::string usage_line(const std::string& program_name) {
   std::string line = kUsage;
-  line.replace(line.find("%s"), 2, g.program_name);
+  line.replace(line.find("%s"), 2, program_name);
   return line;
 }
 
@@ -66,26 +72,26 @@ unsigned section_of(char letter) {
 }
 
 // Options first: every argument from the first on that begins with '-', up to the first that does not;
-// that one and all after it are file names. Returns the file names.
-std::vector<std::string> parse_command_line(const std::vector<std::string>& args) {
+// that one and all after it are file names. Returns the selection and leaves the file names in `files`.
+unsigned parse_command_line(const std::vector<std::string>& args, const std::string& program_name,
+                            std::vector<std::string>& files) {
+  unsigned selection = 0;
   size_t i = 1;
   for (; i < args.size() && args[i].starts_with('-'); ++i) {
     const std::string& option = args[i];
     if (option == "-q" || (option.starts_with("-d") && option.size() > 2)) continue;  // the frame's
-    if (option.size() < 2 || option[1] != 'p') fatal(true, "%s : Unknown option", option.c_str());
+    if (option.size() < 2 || option[1] != 'p') throw CommandLineError{option + " : Unknown option", true};
     unsigned letters = option.size() == 2 ? kAllSections : 0;
     for (size_t k = 2; k < option.size(); ++k) {
       unsigned section = section_of(option[k]);
-      if (section == 0) fatal(true, "%s : Invalid option", option.c_str());
+      if (section == 0) throw CommandLineError{option + " : Invalid option", true};
       letters |= section;
     }
-    g.selection |= letters;
+    selection |= letters;
   }
-  std::vector<std::string> files(args.begin() + static_cast<std::ptrdiff_t>(std::min(i, args.size())),
-                                 args.end());
-  if (files.size() > 2) fatal(false, "%s", usage_line().c_str());
-  if (g.selection == 0) g.selection = kHeader;
-  return files;
+  files.assign(args.begin() + static_cast<std::ptrdiff_t>(std::min(i, args.size())), args.end());
+  if (files.size() > 2) throw CommandLineError{usage_line(program_name), false};
+  return selection == 0 ? unsigned{kHeader} : selection;
 }
 
 }  // namespace
@@ -100,125 +106,120 @@ bool same_file(const std::string& a, const std::string& b) {
   return std::filesystem::equivalent(a, b, ec);
 }
 
-void fatal(bool usage, const char* format, ...) {
-  va_list args;
-  va_start(args, format);
-  std::string text = format_text(format, args);
-  va_end(args);
-  flush_listing();  // the listing so far goes out before the message; a write error now is not reported
-  write_err(text + "\n");
-  if (usage) write_err(usage_line() + "\n");
-  throw Exit{1};
-}
-
-bool enter_section(Section section, uint32_t offset, const char* title, void (*write_empty)()) {
-  if ((g.selection & section) == 0) return false;
-  g.output_on = true;
-  if (offset != 0) skip_to(offset);
-  set_depth(0);
-  push_name("%s", title);
-  if (offset == 0) {
-    write_empty();
-    return false;
-  }
-  return true;
-}
-
-void list_sections() {
-  list_file_header();
-  list_measurement(Measurement::kNew);
-  list_measurement(Measurement::kRef);
-  list_settings();
+void list_sections(Walk& w) {
+  list_file_header(w);
+  list_measurement(w, Measurement::kNew);
+  list_measurement(w, Measurement::kRef);
+  list_settings(w);
 }
 
 int run(const std::vector<std::string>& args, std::istream& in, std::ostream& out, std::ostream& err) {
-  g = State{};
-  g.program_name = args.empty() ? "mfprint" : args[0];
-  g.err = &err;
-  std::ifstream in_file;
-  std::ofstream out_file;
-  int status = 0;
+  const std::string program_name = args.empty() ? "mfprint" : args[0];
+  const auto write_err = [&err](const std::string& text) {
+    err.write(text.data(), static_cast<std::streamsize>(text.size()));
+  };
   // --help and --version answer on the standard output, each only as the one argument.
   if (args.size() == 2 && (args[1] == "--help" || args[1] == "--version")) {
-    out << (args[1] == "--help" ? usage_line() + kHelp : std::string(kBanner) + kVersion);
+    out << (args[1] == "--help" ? usage_line(program_name) + kHelp : std::string(kBanner) + kVersion);
     out.flush();
-    g.err = nullptr;
     return out ? 0 : 1;
   }
+  std::ifstream in_file;
+  std::ofstream out_file;
+  std::ostream* output = nullptr;
+  std::optional<Listing> listing;
+  std::string input_name = "<stdin>";
+  int status = 0;
+  // The listing so far goes out before a message; a write error then is not reported.
+  const auto flush_listing = [&](bool end_line) {
+    if (!listing) return;
+    try {
+      if (end_line) listing->end_line();
+    } catch (const Fatal&) {
+    }
+    listing->flush();
+  };
+  const auto fail = [&](const std::string& message) {
+    flush_listing(false);
+    write_err(message + "\n");
+    throw Exit{1};
+  };
   try {
     if (!kvframe::quiet_option(args)) {
       write_err(kBanner);
       write_err(kNotice);
     }
-    if (kvframe::folder_option(args)) {
-      // Many files: the options checked once, then a run of its own for each file.
-      std::vector<std::string> options(args.begin(), args.begin() + 1);
-      for (size_t i = 1; i < args.size() && args[i].starts_with('-'); ++i) options.push_back(args[i]);
-      parse_command_line(options);
-      kvframe::Frame frame(kProgram, args, err);
-      frame.set_usage(usage_line() + "\n");
-      status = kvframe::run_each(frame, args, "txt", run, in, out);
-      g.err = nullptr;
-      return status;
+    std::vector<std::string> files;
+    unsigned selection = 0;
+    const bool many = kvframe::folder_option(args).has_value();
+    // Many files: the options checked once, then a run of its own for each file.
+    std::vector<std::string> options(args.begin(), args.begin() + (args.empty() ? 0 : 1));
+    for (size_t i = 1; many && i < args.size() && args[i].starts_with('-'); ++i) options.push_back(args[i]);
+    try {
+      selection = parse_command_line(many ? options : args, program_name, files);
+    } catch (const CommandLineError& e) {
+      write_err(e.message + "\n");
+      if (e.usage) write_err(usage_line(program_name) + "\n");
+      throw Exit{1};
     }
-    std::vector<std::string> files = parse_command_line(args);
+    if (many) {
+      kvframe::Frame frame(kProgram, args, err);
+      frame.set_usage(usage_line(program_name));
+      return kvframe::run_each(frame, args, "txt", run, in, out);
+    }
 
     // The input is read as raw bytes, standard input as well.
-    g.input_name = files.size() >= 1 ? files[0] : "<stdin>";
-    g.in = &in;
+    std::istream* input = &in;
     if (files.size() >= 1) {
+      input_name = files[0];
       if (!is_directory(files[0])) in_file.open(files[0], std::ios::in | std::ios::binary);
-      if (!in_file.is_open()) fatal(false, "%s : Cannot open", g.input_name.c_str());
-      g.in = &in_file;
+      if (!in_file.is_open()) fail(input_name + " : Cannot open");
+      input = &in_file;
     }
-    g.offset = 0;
 
     // The listing is a text. Creating the output over the input would destroy the input before it is read.
-    g.output_name = files.size() >= 2 ? files[1] : "<stdout>";
-    g.out = &out;
+    const std::string output_name = files.size() >= 2 ? files[1] : "<stdout>";
+    output = &out;
     if (files.size() >= 2) {
-      if (same_file(files[0], files[1])) fatal(false, "%s : Cannot create", g.output_name.c_str());
+      if (same_file(files[0], files[1])) fail(output_name + " : Cannot create");
       out_file.open(files[1], std::ios::out | std::ios::trunc);
-      if (!out_file.is_open()) fatal(false, "%s : Cannot create", g.output_name.c_str());
-      g.out = &out_file;
+      if (!out_file.is_open()) fail(output_name + " : Cannot create");
+      output = &out_file;
     }
 
-    put_at(0, "Offset");
-    put_at(7, "Field-Name");
-    put_at(28, "Contents");
-    put_at(46, "--> Interpretation");
-    put_at(0, "\n");
-
-    list_sections();
+    listing.emplace(*output->rdbuf(), output_name);
+    listing->headings();
+    decode(*input->rdbuf(), input_name, selection, *listing);
 
     // A listing that did not reach its output (full disk, closed pipe) is a failure, not a success.
     in_file.close();
-    bool written = flush_listing();
-    g.out->flush();
-    if (!written || !g.out->good()) fatal(false, "%s : Write error", g.output_name.c_str());
+    bool written = listing->flush();
+    output->flush();
+    if (!written || !output->good()) fail(output_name + " : Write error");
     if (out_file.is_open()) {
       out_file.close();
-      if (!out_file) fatal(false, "%s : Write error", g.output_name.c_str());
+      if (!out_file) fail(output_name + " : Write error");
     }
   } catch (const Exit& e) {
     status = e.status;
+  } catch (const Fatal& e) {
+    flush_listing(e.end_line);
+    write_err(e.message + "\n");
+    status = 1;
   } catch (const std::ios_base::failure&) {
     // The input's file buffer throws when a read fails (a bad sector, a directory on standard input): an
     // input error like the premature end, the listing so far kept.
-    flush_listing();
-    write_err(g.input_name + " : Read error\n");
+    flush_listing(false);
+    write_err(input_name + " : Read error\n");
     status = 1;
   } catch (const std::bad_alloc&) {
-    flush_listing();
+    flush_listing(false);
     write_err("Not enough memory\n");
     status = 1;
   }
   // What was listed up to a failure stays in the output.
-  if (g.out != nullptr) g.out->flush();
+  if (output != nullptr) output->flush();
   err.flush();
-  g.in = nullptr;  // the streams end with this call
-  g.out = nullptr;
-  g.err = nullptr;
   return status;
 }
 

@@ -37,12 +37,13 @@ constexpr const char* kMonths[] = {"January", "February", "March",     "April", 
 constexpr int kMonthDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
 
 // A section offset: "Empty" when the section is absent.
-uint32_t offset_field(const char* name) {
-  uint32_t offset = long_field(name);
+uint32_t offset_field(Walk& w, const char* name) {
+  uint32_t offset = w.u32(name);
+  w.value_signed(as_int32(offset));
   if (offset == 0) {
-    put_interp("Empty");
+    w.says("Empty");
   } else {
-    put_interp("%ld", as_int32(offset));
+    w.says("%ld", as_int32(offset));
   }
   return offset;
 }
@@ -56,8 +57,15 @@ const char* model_name(unsigned code) {
   return "Unknown model";
 }
 
-// Dates of 1976 to 1999 print their year as "19" and two digits; from 2000 on the whole year is printed.
-std::string format_date(uint32_t count) {
+namespace {
+
+struct Date {
+  uint32_t year;  // since 1900
+  size_t month;   // 0 to 11
+  uint32_t day, hour, minute, second;
+};
+
+Date date_of(uint32_t count) {
   uint32_t s = count / 2;
   uint32_t second = s % 60;
   s /= 60;
@@ -83,8 +91,14 @@ std::string format_date(uint32_t count) {
     if (days < length) break;
     days -= length;
   }
-  uint32_t day = days + 1;
+  return {year, month, days + 1, hour, minute, second};
+}
 
+}  // namespace
+
+// Dates of 1976 to 1999 print their year as "19" and two digits; from 2000 on the whole year is printed.
+std::string format_date(uint32_t count) {
+  const auto [year, month, day, hour, minute, second] = date_of(count);
   char text[64];
   if (year < 100) {
     std::snprintf(text, sizeof text, "%s %u, 19%02u %02u:%02u:%02u", kMonths[month], day, year, hour, minute,
@@ -96,32 +110,36 @@ std::string format_date(uint32_t count) {
   return text;
 }
 
-void list_file_header() {
-  if ((g.selection & kHeader) == 0) g.output_on = false;
-  set_depth(0);
-  push_name("FILE_HEADER");
+std::string iso_date(uint32_t count) {
+  const auto [year, month, day, hour, minute, second] = date_of(count);
+  char text[64];
+  std::snprintf(text, sizeof text, "%04u-%02zu-%02uT%02u:%02u:%02u", 1900 + year, month + 1, day, hour,
+                minute, second);
+  return text;
+}
 
-  if (long_field_in("identification") != kIdentification) {
-    put_char('\n');
-    fatal(false, "%s : Bad file identification", g.input_name.c_str());
+void list_file_header(Walk& w) {
+  w.report((w.selection & kHeader) != 0);
+  w.title(kHeader, "FILE_HEADER", false);
+
+  if (w.u32_in("identification") != kIdentification) {
+    w.fail(true, "%s : Bad file identification", w.input_name().c_str());
   }
-  int version = as_int16(word_field("version_number"));
-  put_interp("%d", version);
+  int version = w.sword("version_number");
+  w.says("%d", version);
   if (version < 0 || version > kLastVersion) {
-    put_char('\n');
-    fatal(false, "%s : Bad version number", g.input_name.c_str());
+    w.fail(true, "%s : Bad version number", w.input_name().c_str());
   }
-  g.version = version;
-  word_field("flags");
-  put_interp("%s", model_name(byte_field("hw_configuration")));
-  put_interp("%s", model_name(byte_field("sw_configuration")));
-  g.offset_new_meas = offset_field("offset_new_meas");
-  g.offset_ref_meas = offset_field("offset_ref_meas");
-  g.offset_settings = offset_field("offset_settings");
-  put_interp("%s", format_date(long_field("production_time")).c_str());
-  word_field("reserved");
-  put_char('\n');
-  put_char('\n');
+  w.version = version;
+  w.word("flags");
+  w.says("%s", model_name(w.byte("hw_configuration")));
+  w.says("%s", model_name(w.byte("sw_configuration")));
+  w.offset_new_meas = offset_field(w, "offset_new_meas");
+  w.offset_ref_meas = offset_field(w, "offset_ref_meas");
+  w.offset_settings = offset_field(w, "offset_settings");
+  w.date("production_time");
+  w.word("reserved");
+  w.end_section();
 }
 
 }  // namespace mfprint

@@ -2,6 +2,7 @@
 #include "mfprint/labels.h"
 
 #include <cstdio>
+#include <vector>
 
 #include "mfprint/analyzer_names.h"
 #include "mfprint/sections.h"
@@ -49,31 +50,34 @@ constexpr unsigned kPodMaskChannels = 12;
 constexpr unsigned kSymbolFormats = 5;
 
 // Channel numbers, one signed byte each, five to an interpretation line.
-void channel_numbers_interp(const std::string& channels) {
+void channel_numbers_interp(Walk& w, const std::string& channels) {
+  std::vector<int32_t> numbers;
   for (size_t i = 0; i < channels.size(); ++i) {
     int channel = as_int8(static_cast<unsigned char>(channels[i]));
+    numbers.push_back(channel);
     if (i % 5 == 0) {
-      put_at(kInterpColumn, "--> %d", channel);
+      w.says("%d", channel);
     } else {
-      put_at(kHere, ", %d", channel);
+      w.more(", %d", channel);
     }
   }
+  w.value_numbers(numbers, true);
 }
 
 // Channel assignment: none for 0 channels; up to 11 channel bytes on the "chan_assign" line; from 12 up
 // the masks of pods 5 down to 0, bit b of pod k standing for channel 16k + b.
-void list_chan_assign(unsigned channels) {
+void list_chan_assign(Walk& w, unsigned channels) {
   if (channels == 0) return;
-  next_name("chan_assign");
+  w.next("chan_assign");
   if (channels < kPodMaskChannels) {
-    channel_numbers_interp(bytes_contents(channels));
+    channel_numbers_interp(w, w.get_bytes(channels));
     return;
   }
   for (int k = 5; k >= 0; --k) {
     char name[8];
     std::snprintf(name, sizeof name, "pod_%d", k);
-    chan_interp(word_field_in(name), k);
-    set_depth(-1);
+    w.channel_list(w.word_in(name), k);
+    w.set_depth(-1);
   }
 }
 
@@ -85,22 +89,22 @@ void list_chan_assign(unsigned channels) {
 //   mask_2    long   flags 0x10 and 0x20
 //   value_1   long   flags 0x40
 //   mask_1    long   flags 0x40 and 0x80
-void list_symbols(int count) {
+void list_symbols(Walk& w, int count) {
   for (int j = 0; j < count; ++j) {
-    next_name("symbol_%d", j + 1);
-    quoted_interp(string_field_in("name"));
-    unsigned flags = byte_field("flags");
-    flags_interp(flags, kSymbolFlags);
-    decimal_interp(byte_field("uniq"));
+    w.next("symbol_%d", j + 1);
+    w.says_quoted(w.string_in("name"));
+    unsigned flags = w.byte("flags");
+    w.flags(flags, kSymbolFlags);
+    w.says("%u", w.byte("uniq"));
     if (flags & kBound2Value) {
-      put_interp("%ld", as_int32(long_field("value_2")));
-      if (flags & kBound2Mask) long_field("mask_2");
+      w.says("%ld", w.s32("value_2"));
+      if (flags & kBound2Mask) w.u32("mask_2");
     }
     if (flags & kBound1Value) {
-      put_interp("%ld", as_int32(long_field("value_1")));
-      if (flags & kBound1Mask) long_field("mask_1");
+      w.says("%ld", w.s32("value_1"));
+      if (flags & kBound1Mask) w.u32("mask_1");
     }
-    set_depth(-1);
+    w.set_depth(-1);
   }
 }
 
@@ -113,26 +117,26 @@ void list_symbols(int count) {
 //   symbol0       word   signed
 //   #_symbols     word   signed
 //   symbol records, "#_symbols" of them
-void list_symbols_part() {
-  next_name("symbols");
-  unsigned viewsize = byte_field_in("viewsize");
+void list_symbols_part(Walk& w) {
+  w.next("symbols");
+  unsigned viewsize = w.byte_in("viewsize");
   if (viewsize == 0x40) {
-    put_interp("Max");
+    w.says("Max");
   } else if (viewsize == 0x80) {
-    put_interp("Uniq");
+    w.says("Uniq");
   } else {
-    decimal_interp(viewsize);
+    w.says("%u", viewsize);
   }
-  unsigned format = byte_field("format");
-  put_interp("%s", format < kSymbolFormats ? kFormatNames[format] : "????");
-  decimal_interp(byte_field("max_length"));
-  decimal_interp(byte_field("uniq_length"));
-  decimal_interp(byte_field("max_range"));
-  put_interp("%d", as_int16(word_field("symbol0")));
-  int symbols = as_int16(word_field("#_symbols"));
-  put_interp("%d", symbols);
-  list_symbols(symbols);
-  set_depth(-1);
+  unsigned format = w.byte("format");
+  w.says("%s", format < kSymbolFormats ? kFormatNames[format] : "????");
+  w.says("%u", w.byte("max_length"));
+  w.says("%u", w.byte("uniq_length"));
+  w.says("%u", w.byte("max_range"));
+  w.says("%d", w.sword("symbol0"));
+  int symbols = w.sword("#_symbols");
+  w.says("%d", symbols);
+  list_symbols(w, symbols);
+  w.set_depth(-1);
 }
 
 }  // namespace
@@ -145,23 +149,23 @@ void list_symbols_part() {
 //   format        byte     format names
 //   one byte, not listed   versions 0-1
 //   symbols part           version 4
-void list_labels(unsigned count) {
+void list_labels(Walk& w, unsigned count) {
   for (unsigned i = 0; i < count; ++i) {
-    next_name("label_%u", i + 1);
-    quoted_interp(string_field_in("name"));
-    unsigned flags = word_field("flags");
-    if (g.version >= 4) {
-      flags_interp(flags, kLabelFlagsV4);
+    w.next("label_%u", i + 1);
+    w.says_quoted(w.string_in("name"));
+    unsigned flags = w.word("flags");
+    if (w.version >= 4) {
+      w.flags(flags, kLabelFlagsV4);
     } else {
-      flags_interp(flags, kLabelFlags);
+      w.flags(flags, kLabelFlags);
     }
-    unsigned channels = byte_field("#_chans");
-    decimal_interp(channels);
-    list_chan_assign(channels);
-    put_interp("%s", name_of(kFormatNames, byte_field("format")));
-    if (g.version <= 1) skip_bytes(1);
-    if (g.version >= 4) list_symbols_part();
-    set_depth(-1);
+    unsigned channels = w.byte("#_chans");
+    w.says("%u", channels);
+    list_chan_assign(w, channels);
+    w.says("%s", name_of(kFormatNames, w.byte("format")));
+    if (w.version <= 1) w.skip(1);
+    if (w.version >= 4) list_symbols_part(w);
+    w.set_depth(-1);
   }
 }
 
@@ -174,42 +178,41 @@ void list_labels(unsigned count) {
 //   clock_index    byte   each: an index of the analyzer's clocks
 //   #_labels       byte
 //   label_index    byte   each: an index of the analyzer's labels
-void list_disa() {
-  next_name("disa");
-  push_name("flags");
-  unsigned low = get_byte();
-  put_contents("%02x", low);
+void list_disa(Walk& w) {
+  w.next("disa");
+  w.push("flags");
+  unsigned low = w.get_byte();
   if (low == 0) {
-    put_interp("Not valid");
-    set_depth(-1);
+    w.says("Not valid");
+    w.set_depth(-1);
     return;
   }
-  unsigned high = get_byte();
-  put_at(kHere, " %02x", high);
-  flags_interp(high << 8 | low, kDisaFlags);
-  if (g.version >= 4) {
-    unsigned switches = byte_field("#_switches");
-    decimal_interp(switches);
+  unsigned high = w.get_byte();
+  w.value_unsigned(high << 8 | low);
+  w.flags(high << 8 | low, kDisaFlags);
+  if (w.version >= 4) {
+    unsigned switches = w.byte("#_switches");
+    w.says("%u", switches);
     for (unsigned s = 1; s <= switches; ++s) {
-      next_name("switch_%u", s);
-      decimal_interp(byte_field_in("switch_id"));
-      put_interp("%d", as_int16(word_field("switch_value")));
-      set_depth(-1);
+      w.next("switch_%u", s);
+      w.says("%u", w.byte_in("switch_id"));
+      w.says("%d", w.sword("switch_value"));
+      w.set_depth(-1);
     }
   }
-  unsigned clocks = byte_field("#_clocks");
-  decimal_interp(clocks);
+  unsigned clocks = w.byte("#_clocks");
+  w.says("%u", clocks);
   for (unsigned c = 0; c < clocks; ++c) {
-    put_interp("clock_%u", byte_field_in("clock_index") + 1);
-    set_depth(-1);
+    w.says("clock_%u", w.byte_in("clock_index") + 1);
+    w.set_depth(-1);
   }
-  unsigned labels = byte_field("#_labels");
-  decimal_interp(labels);
+  unsigned labels = w.byte("#_labels");
+  w.says("%u", labels);
   for (unsigned l = 0; l < labels; ++l) {
-    put_interp("label_%u", byte_field_in("label_index") + 1);
-    set_depth(-1);
+    w.says("label_%u", w.byte_in("label_index") + 1);
+    w.set_depth(-1);
   }
-  set_depth(-1);
+  w.set_depth(-1);
 }
 
 }  // namespace mfprint

@@ -2,12 +2,14 @@
 // version-dependent places.
 #pragma once
 
+#include "mfprint/walk.h"
+
 namespace mfprint {
 
 // As many label records as the analyzer's "#_labels"; entered at depth 2, the top replaced by the first
 // heading; returns at depth 2.
-void list_labels(unsigned count);
+void list_labels(Walk& w, unsigned count);
 // The disa block; entered at depth 2, the top replaced by "disa"; returns at depth 2.
-void list_disa();
+void list_disa(Walk& w);
 
 }  // namespace mfprint

@@ -54,10 +54,10 @@ constexpr OptionName kOptionNames[] = {
     {169, "R4HBC_TA"},   {170, "R4HBC_TX"},  {0, "????"}};
 
 // The name of the first row carrying the identity, or the end row's "????".
-void option_name_interp(unsigned identity, std::span<const OptionName> table) {
+void option_name_interp(Walk& w, unsigned identity, std::span<const OptionName> table) {
   const OptionName* row = table.data();
   while (row->identity != identity && row->identity != 0) ++row;
-  put_interp("%s", row->name);
+  w.says("%s", row->name);
 }
 
 constexpr unsigned kOptionTypeDisa = 0;
@@ -75,25 +75,25 @@ constexpr unsigned kOptionTypeDisa = 0;
 //       ActChan         byte   "%d"
 //     Pod_0             byte   "pod_%d" with the value + 1, or undefined   (depth 3)
 //     Label_0           byte   "label_%d" with the value + 1
-void list_format_state() {
-  next_name("format");
-  put_interp("%s", analyzer_name(byte_field_in("act_analyzer")));
+void list_format_state(Walk& w) {
+  w.next("format");
+  w.says("%s", analyzer_name(w.byte_in("act_analyzer")));
   for (const char* analyzer : kAnalyzerNames) {
-    next_name("%s", analyzer);
-    push_name("active_pos");
-    put_interp("%s", name_of(kIdFmtNames, byte_field_in("actid")));
-    for (const char* name : {"ActClk/Lab", "ActQual", "ActGroup", "ActChan"}) byte_number_field(name);
-    set_depth(-1);
-    unsigned pod = byte_field("Pod_0");
+    w.next("%s", analyzer);
+    w.push("active_pos");
+    w.says("%s", name_of(kIdFmtNames, w.byte_in("actid")));
+    for (const char* name : {"ActClk/Lab", "ActQual", "ActGroup", "ActChan"}) w.byte_number(name);
+    w.set_depth(-1);
+    unsigned pod = w.byte("Pod_0");
     if (pod < kFirstPodsShown) {
-      put_interp("pod_%d", static_cast<int>(pod) + 1);
+      w.says("pod_%d", static_cast<int>(pod) + 1);
     } else {
-      put_interp("undefined");
+      w.says("undefined");
     }
-    put_interp("label_%d", static_cast<int>(byte_field("Label_0")) + 1);
-    set_depth(-1);
+    w.says("label_%d", static_cast<int>(w.byte("Label_0")) + 1);
+    w.set_depth(-1);
   }
-  set_depth(-1);
+  w.set_depth(-1);
 }
 
 // File block, "io" at depth 1 and its strings at depth 2, each NUL-terminated:
@@ -101,22 +101,22 @@ void list_format_state() {
 //   savefile    string
 //   autoload    string
 //   file_mask   string   version 4
-void list_files() {
-  next_name("io");
-  quoted_interp(string_field_in("loadfile"));
-  quoted_interp(string_field("savefile"));
-  quoted_interp(string_field("autoload"));
-  if (g.version >= 4) quoted_interp(string_field("file_mask"));
-  set_depth(-1);
+void list_files(Walk& w) {
+  w.next("io");
+  w.says_quoted(w.string_in("loadfile"));
+  w.says_quoted(w.string("savefile"));
+  w.says_quoted(w.string("autoload"));
+  if (w.version >= 4) w.says_quoted(w.string("file_mask"));
+  w.set_depth(-1);
 }
 
 // Trace block, version 4 only, "trace" at depth 1:
 //   act_analyzer   byte   analyzer_1, analyzer_2   (depth 2)
-void list_trace() {
-  if (g.version < 4) return;
-  next_name("trace");
-  put_interp("%s", analyzer_name(byte_field_in("act_analyzer")));
-  set_depth(-1);
+void list_trace(Walk& w) {
+  if (w.version < 4) return;
+  w.next("trace");
+  w.says("%s", analyzer_name(w.byte_in("act_analyzer")));
+  w.set_depth(-1);
 }
 
 // Option block, "options" at depth 1:
@@ -129,28 +129,28 @@ void list_trace() {
 //       version_nr    byte   "%d"
 //       option_id     byte   option name by identity
 //       option_type   byte   DISA for 0
-void list_options() {
-  next_name("options");
-  unsigned count = byte_field_in("#options");
-  put_interp("%d", static_cast<int>(count));
+void list_options(Walk& w) {
+  w.next("options");
+  unsigned count = w.byte_in("#options");
+  w.says("%d", static_cast<int>(count));
   for (unsigned k = 0; k < count; ++k) {
-    next_name("option_%d", static_cast<int>(k));
-    if (g.version <= 3) {
-      flags_interp(byte_field_in("flags"), kOptionFlags);
-      quoted_interp(string_field("name"));
+    w.next("option_%d", static_cast<int>(k));
+    if (w.version <= 3) {
+      w.flags(w.byte_in("flags"), kOptionFlags);
+      w.says_quoted(w.string("name"));
     } else {
-      quoted_interp(string_field("name"));
-      flags_interp(byte_field_in("flags"), kOptionFlags);
+      w.says_quoted(w.string("name"));
+      w.flags(w.byte_in("flags"), kOptionFlags);
     }
-    next_name("code");
-    put_interp("%d", static_cast<int>(byte_field_in("release_nr")));
-    byte_number_field("version_nr");
-    option_name_interp(byte_field("option_id"), kOptionNames);
-    if (byte_field("option_type") == kOptionTypeDisa) put_interp("DISA");
-    set_depth(-1);
-    set_depth(-1);
+    w.next("code");
+    w.says("%d", static_cast<int>(w.byte_in("release_nr")));
+    w.byte_number("version_nr");
+    option_name_interp(w, w.byte("option_id"), kOptionNames);
+    if (w.byte("option_type") == kOptionTypeDisa) w.says("DISA");
+    w.set_depth(-1);
+    w.set_depth(-1);
   }
-  set_depth(-1);
+  w.set_depth(-1);
 }
 
 }  // namespace mfprint

@@ -25,61 +25,60 @@ constexpr unsigned kWaitBnc = 0x08;
 constexpr unsigned kGotoStop = 8;
 constexpr unsigned kGotoUndefined = 9;
 
-constexpr int kListColumn = kInterpColumn + 4;  // where the names of a bit list begin, after "--> "
 constexpr int kClocksPerLine = 3;
 constexpr int kActionsPerLine = 2;
 
 // A bit list begins with "--> "; a deciding byte of 0 prints "OFF".
-bool begin_bit_list(unsigned byte) {
-  put_interp("%s", byte == 0 ? "OFF" : "");
+bool begin_bit_list(Walk& w, unsigned byte) {
+  w.says("%s", byte == 0 ? "OFF" : "");
   return byte != 0;
 }
 
-void word_list(unsigned on_off) {
-  if (!begin_bit_list(on_off)) return;
+void word_list(Walk& w, unsigned on_off) {
+  if (!begin_bit_list(w, on_off)) return;
   for (unsigned b = 0; b < 8; ++b) {
-    if (on_off & (1u << b)) put_at(kHere, "W%u ", b + 1);
+    if (on_off & (1u << b)) w.more("W%u ", b + 1);
   }
 }
 
-void true_false_list(unsigned on_off, unsigned true_false) {
-  if (!begin_bit_list(on_off)) return;
+void true_false_list(Walk& w, unsigned on_off, unsigned true_false) {
+  if (!begin_bit_list(w, on_off)) return;
   for (unsigned b = 0; b < 8; ++b) {
-    if (on_off & (1u << b)) put_at(kHere, "%c%u ", true_false & (1u << b) ? 'T' : 'F', b + 1);
+    if (on_off & (1u << b)) w.more("%c%u ", true_false & (1u << b) ? 'T' : 'F', b + 1);
   }
 }
 
-void immediate_list(unsigned on_off) {
-  if (!begin_bit_list(on_off)) return;
+void immediate_list(Walk& w, unsigned on_off) {
+  if (!begin_bit_list(w, on_off)) return;
   for (unsigned b = 0; b < 4; ++b) {
-    if (on_off & (1u << b)) put_at(kHere, "I%01u%01u ", 2 * b + 1, 2 * b + 2);
+    if (on_off & (1u << b)) w.more("I%01u%01u ", 2 * b + 1, 2 * b + 2);
   }
 }
 
 // The names of the set bits among the lowest `bits`, from bit 0 up. A separator follows a name whenever a
 // higher bit of the byte is set: ", ", or "," and a new line under the first name after `per_line` names.
-void separated_list(unsigned byte, unsigned bits, std::span<const char* const> names, int per_line) {
-  if (!begin_bit_list(byte)) return;
+void separated_list(Walk& w, unsigned byte, unsigned bits, std::span<const char* const> names, int per_line) {
+  if (!begin_bit_list(w, byte)) return;
   int on_line = 0;
   for (unsigned b = 0; b < bits; ++b) {
     if ((byte & (1u << b)) == 0) continue;
-    put_at(kHere, "%s", name_of(names, b));
+    w.more("%s", name_of(names, b));
     if ((byte >> (b + 1)) == 0) continue;
     if (++on_line == per_line) {
-      put_at(kHere, ",\n");
-      put_at(kListColumn, "%s", "");
+      w.more(",");
+      w.wrap();
       on_line = 0;
     } else {
-      put_at(kHere, ", ");
+      w.more(", ");
     }
   }
 }
 
-void range_fields() {
-  unsigned on_off = byte_field("rng on/off");
-  put_interp("%s", on_off ? "RNG" : "OFF");
-  unsigned true_false = byte_field("rng T/F");
-  put_interp("%s", true_false ? "TRUE" : on_off ? "FALSE" : "OFF");
+void range_fields(Walk& w) {
+  unsigned on_off = w.byte("rng on/off");
+  w.says("%s", on_off ? "RNG" : "OFF");
+  unsigned true_false = w.byte("rng T/F");
+  w.says("%s", true_false ? "TRUE" : on_off ? "FALSE" : "OFF");
 }
 
 // Store group, after its heading:
@@ -89,14 +88,14 @@ void range_fields() {
 //   clk on/off   byte   clock list
 //   rng on/off   byte
 //   rng T/F      byte
-void list_store_group() {
-  put_interp("%s", name_of(kStoreTypes, byte_field_in("type")));
-  unsigned words = byte_field("wrd on/off");
-  word_list(words);
-  true_false_list(words, byte_field("wrd T/F"));
-  separated_list(byte_field("clk on/off"), 4, kClockNames, kClocksPerLine);
-  range_fields();
-  set_depth(-1);
+void list_store_group(Walk& w) {
+  w.says("%s", name_of(kStoreTypes, w.byte_in("type")));
+  unsigned words = w.byte("wrd on/off");
+  word_list(w, words);
+  true_false_list(w, words, w.byte("wrd T/F"));
+  separated_list(w, w.byte("clk on/off"), 4, kClockNames, kClocksPerLine);
+  range_fields(w);
+  w.set_depth(-1);
 }
 
 // Condition group, after its heading:
@@ -116,42 +115,42 @@ void list_store_group() {
 //   timeout       stamp   absolute time
 //   trigger       byte    trigger-action list
 //   goto          byte    "Goto L%d" with the level + 1, Stop, undefined
-void list_condition_group() {
-  put_interp("%s", name_of(kConditionTypes, byte_field_in("type")));
-  unsigned words = byte_field("wrd on/off");
-  word_list(words);
-  true_false_list(words, byte_field("wrd T/F"));
-  immediate_list(byte_field("imm on/off"));
-  separated_list(byte_field("clk on/off"), 4, kClockNames, kClocksPerLine);
-  range_fields();
-  put_interp("%s", byte_field("time on/off") ? "TIMEWORD" : "OFF");
-  put_interp("%s", name_of(kTimewordTimings, byte_field("tw7_timing")));
-  put_interp("%s", name_of(kTimewordTimings, byte_field("tw8_timing")));
-  put_interp("%s", name_of(kFollowModes, byte_field("glitch")));
-  put_interp("%s", name_of(kFollowModes, byte_field("edge")));
-  put_interp("%d", as_int16(word_field("times")));
-  time_field("timeout");
-  separated_list(byte_field("trigger"), 8, kTriggerActions, kActionsPerLine);
-  unsigned target = byte_field("goto");
+void list_condition_group(Walk& w) {
+  w.says("%s", name_of(kConditionTypes, w.byte_in("type")));
+  unsigned words = w.byte("wrd on/off");
+  word_list(w, words);
+  true_false_list(w, words, w.byte("wrd T/F"));
+  immediate_list(w, w.byte("imm on/off"));
+  separated_list(w, w.byte("clk on/off"), 4, kClockNames, kClocksPerLine);
+  range_fields(w);
+  w.says("%s", w.byte("time on/off") ? "TIMEWORD" : "OFF");
+  w.says("%s", name_of(kTimewordTimings, w.byte("tw7_timing")));
+  w.says("%s", name_of(kTimewordTimings, w.byte("tw8_timing")));
+  w.says("%s", name_of(kFollowModes, w.byte("glitch")));
+  w.says("%s", name_of(kFollowModes, w.byte("edge")));
+  w.says("%d", w.sword("times"));
+  w.time("timeout");
+  separated_list(w, w.byte("trigger"), 8, kTriggerActions, kActionsPerLine);
+  unsigned target = w.byte("goto");
   if (target == kGotoStop) {
-    put_interp("Stop");
+    w.says("Stop");
   } else if (target == kGotoUndefined) {
-    put_interp("undefined");
+    w.says("undefined");
   } else {
-    put_interp("Goto L%u", target + 1);
+    w.says("Goto L%u", target + 1);
   }
-  set_depth(-1);
+  w.set_depth(-1);
 }
 
-void wait_sources(unsigned wait) {
+void wait_sources(Walk& w, unsigned wait) {
   if (wait == 0) {
-    put_interp("OFF");
+    w.says("OFF");
     return;
   }
-  put_interp("%s", "");
-  if (wait & kWaitOtherAnal) put_at(kHere, "OTHER_ANAL");
-  if ((wait & kWaitOtherAnal) && (wait & kWaitBnc)) put_at(kHere, ", ");
-  if (wait & kWaitBnc) put_at(kHere, "BNC");
+  w.says("%s", "");
+  if (wait & kWaitOtherAnal) w.more("OTHER_ANAL");
+  if ((wait & kWaitOtherAnal) && (wait & kWaitBnc)) w.more(", ");
+  if (wait & kWaitBnc) w.more("BNC");
 }
 
 // Level record, numbered from 1:
@@ -159,17 +158,17 @@ void wait_sources(unsigned wait) {
 //   wait_level_%d    byte      0 OFF; else OTHER_ANAL (0x04), BNC (0x08)
 //   if1_level_%d     heading   condition group
 //   if2_level_%d     heading   condition group
-void list_levels(unsigned count) {
+void list_levels(Walk& w, unsigned count) {
   for (unsigned n = 1; n <= count; ++n) {
-    next_name("store_level_%u", n);
-    list_store_group();
+    w.next("store_level_%u", n);
+    list_store_group(w);
     char name[32];
     std::snprintf(name, sizeof name, "wait_level_%u", n);
-    wait_sources(byte_field(name));
-    next_name("if1_level_%u", n);
-    list_condition_group();
-    next_name("if2_level_%u", n);
-    list_condition_group();
+    wait_sources(w, w.byte(name));
+    w.next("if1_level_%u", n);
+    list_condition_group(w);
+    w.next("if2_level_%u", n);
+    list_condition_group(w);
   }
 }
 
@@ -182,24 +181,24 @@ void list_levels(unsigned count) {
 //     restart      heading   condition group
 //     #_levels     byte      version 4
 //     levels, as many as #_levels
-void list_sequencer(int /*analyzer*/) {
-  next_name("Sequence");
-  const bool count_first = g.version <= 3;
+void list_sequencer(Walk& w, int /*analyzer*/) {
+  w.next("Sequence");
+  const bool count_first = w.version <= 3;
   unsigned levels = 0;
   if (count_first) {
-    levels = byte_field("#_levels");
-    put_interp("%u", levels);
+    levels = w.byte("#_levels");
+    w.says("%u", levels);
   }
-  push_name("global store");
-  list_store_group();
-  next_name("restart");
-  list_condition_group();
+  w.push("global store");
+  list_store_group(w);
+  w.next("restart");
+  list_condition_group(w);
   if (!count_first) {
-    levels = byte_field("#_levels");
-    put_interp("%u", levels);
+    levels = w.byte("#_levels");
+    w.says("%u", levels);
   }
-  list_levels(levels);
-  set_depth(-1);
+  list_levels(w, levels);
+  w.set_depth(-1);
 }
 
 }  // namespace mfprint

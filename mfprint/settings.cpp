@@ -16,32 +16,33 @@ constexpr Flag kSysFlags[] = {
 constexpr const char* kThresholdTypes[] = {"TTL", "ECL", "VAR", "AUTO", "????"};
 
 // A user threshold: tenths of a volt, the bytes from 128 up negative.
-void voltage_interp(unsigned v) {
+void voltage_interp(Walk& w, unsigned v) {
+  w.value_signed(as_int8(v));
   if (v < 128) {
-    put_interp("%u.%u V", v / 10, v % 10);
+    w.says("%u.%u V", v / 10, v % 10);
   } else {
     unsigned m = (256 - v) % 128;
-    put_interp("-%u.%u V", m / 10, m % 10);
+    w.says("-%u.%u V", m / 10, m % 10);
   }
 }
 
 // The repeat time is a count of seconds; from a minute up the hours, minutes and seconds follow.
-void repeat_time_interp(uint32_t seconds) {
-  put_interp("%lu s", static_cast<unsigned long>(seconds));
+void repeat_time_interp(Walk& w, uint32_t seconds) {
+  w.says("%lu s", static_cast<unsigned long>(seconds));
   if (seconds >= 60) {
-    put_at(kHere, " (%02lu:%02lu:%02lu)", static_cast<unsigned long>(seconds / 3600),
+    w.more(" (%02lu:%02lu:%02lu)", static_cast<unsigned long>(seconds / 3600),
            static_cast<unsigned long>(seconds / 60 % 60), static_cast<unsigned long>(seconds % 60));
   }
 }
 
 // Channel delays, files of version 1 and later: one byte per channel, 96 channels in six groups of 16.
-void list_channel_delays() {
-  next_name("channel_delays");
+void list_channel_delays(Walk& w) {
+  w.next("channel_delays");
   for (int first = 0; first < 96; first += 16) {
-    push_name("chan %2d-%2d", first, first + 15);
-    put_contents("%02x", get_byte());
-    for (int i = 1; i < 16; ++i) put_at(kHere, " %02x", get_byte());
-    set_depth(-1);
+    w.push("chan %2d-%2d", first, first + 15);
+    w.get_bytes(16);
+    w.show(Show::kHexLine);
+    w.set_depth(-1);
   }
 }
 
@@ -52,39 +53,38 @@ void list_channel_delays() {
 //   sys_repeat_time   long      seconds
 //   channel_delays    96 bytes  versions 1-4, six groups "chan %2d-%2d" of 16
 //   pod_1 ... pod_6   thresholds, see list_thresholds
-void list_settings() {
-  if (!enter_section(kSettings, g.offset_settings, "SETTINGS", [] { put_contents("--> Empty\n\n"); })) return;
-  flags_interp(byte_field_in("sys_flags"), kSysFlags);
-  repeat_time_interp(long_field("sys_repeat_time"));
-  if (g.version >= 1) list_channel_delays();
-  list_thresholds(6);
-  list_analyzers(2);
-  list_config_active_id();
-  list_display();
-  list_format_state();
-  list_files();
-  list_trace();
-  list_options();
-  put_char('\n');
-  put_char('\n');
+void list_settings(Walk& w) {
+  if (!w.enter_section(kSettings, w.offset_settings, "SETTINGS")) return;
+  w.flags(w.byte_in("sys_flags"), kSysFlags);
+  repeat_time_interp(w, w.u32("sys_repeat_time"));
+  if (w.version >= 1) list_channel_delays(w);
+  list_thresholds(w, 6);
+  list_analyzers(w, 2);
+  list_config_active_id(w);
+  list_display(w);
+  list_format_state(w);
+  list_files(w);
+  list_trace(w);
+  list_options(w);
+  w.end_section();
 }
 
 // Thresholds of one pod: a record for channels 00-07, then one for 08-15.
 //   type         byte  threshold type table
 //   auto_value   byte  versions 0-3
 //   udef_value   byte  tenths of a volt, signed
-void list_thresholds(int pods) {
+void list_thresholds(Walk& w, int pods) {
   for (int k = 0; k < pods; ++k) {
-    next_name("%s", name_of(kPodNames, static_cast<uint32_t>(k)));
-    push_name("threshold");
+    w.next("%s", name_of(kPodNames, static_cast<uint32_t>(k)));
+    w.push("threshold");
     for (int first = 0; first < 16; first += 8) {
-      push_name("%02d-%02d", first, first + 7);
-      put_interp("%s", name_of(kThresholdTypes, byte_field_in("type")));
-      if (g.version <= 3) byte_field("auto_value");
-      voltage_interp(byte_field("udef_value"));
-      set_depth(-2);
+      w.push("%02d-%02d", first, first + 7);
+      w.byte_in("type", kThresholdTypes);
+      if (w.version <= 3) w.byte("auto_value");
+      voltage_interp(w, w.byte("udef_value"));
+      w.set_depth(-2);
     }
-    set_depth(-1);
+    w.set_depth(-1);
   }
 }
 

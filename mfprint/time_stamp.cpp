@@ -15,8 +15,6 @@
 
 #include <string>
 
-#include "mfprint/listing.h"
-
 namespace mfprint {
 
 namespace {
@@ -38,25 +36,9 @@ constexpr const char* kUnits[] = {"ns", "us", "ms", "s", "ks"};
 
 }  // namespace
 
-void get_stamp(RawStamp& stamp) {
-  if (g.version <= 2) {
-    stamp.length = 8;
-  } else {
-    stamp.bytes[0] = static_cast<unsigned char>(get_byte());
-    stamp.length = 1 + (stamp.bytes[0] >> 4);
-  }
-  for (size_t i = g.version <= 2 ? 0 : 1; i < stamp.length; ++i) {
-    stamp.bytes[i] = static_cast<unsigned char>(get_byte());
-  }
-}
-
-void stamp_contents(const RawStamp& stamp) {
-  hex_dump({stamp.bytes.data(), stamp.length});
-}
-
-void decode_stamp(const RawStamp& stamp, bool relative, TimeValue& value) {
+void decode_stamp(const RawStamp& stamp, int version, bool relative, TimeValue& value) {
   const auto& b = stamp.bytes;
-  if (g.version <= 2) {
+  if (version <= 2) {
     // The instrument writes the low word below 2^30; a low word with a top bit set still counts as
     // high x 2^30 + low, modulo 2^62.
     uint32_t high = (uint32_t{b[0]} << 24) | (uint32_t{b[1]} << 16) | (uint32_t{b[2]} << 8) | b[3];
@@ -76,11 +58,8 @@ void decode_stamp(const RawStamp& stamp, bool relative, TimeValue& value) {
   }
 }
 
-void put_time(int column, const TimeValue& value, const TimeValue* origin) {
-  if (value.high == 0 && value.low == 0) {
-    put_at(column, "0");
-    return;
-  }
+std::string time_text(const TimeValue& value, const TimeValue* origin) {
+  if (value.high == 0 && value.low == 0) return "0";
   std::string number;
   TimeValue magnitude = value;
   if (origin != nullptr) {
@@ -109,30 +88,7 @@ void put_time(int column, const TimeValue& value, const TimeValue* origin) {
   while (!fraction.empty() && fraction.back() == '0') fraction.pop_back();
   number += digits.substr(0, point);
   if (!fraction.empty()) number += "." + fraction;
-  put_at(column, "%s %s", number.c_str(), kUnits[groups]);
-}
-
-namespace {
-
-void stamp_field(const char* name, bool relative) {
-  next_name("%s", name);
-  RawStamp stamp;
-  get_stamp(stamp);
-  stamp_contents(stamp);
-  TimeValue value;
-  decode_stamp(stamp, relative, value);
-  put_interp("%s", "");
-  put_time(kHere, value, relative ? &kTimeOrigin : nullptr);
-}
-
-}  // namespace
-
-void time_field(const char* name) {
-  stamp_field(name, false);
-}
-
-void rel_time_field(const char* name) {
-  stamp_field(name, true);
+  return number + " " + kUnits[groups];
 }
 
 void time_sub(const TimeValue& a, const TimeValue& b, TimeValue& result) {

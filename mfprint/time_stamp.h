@@ -1,5 +1,5 @@
 // Time stamps and time values: the reader of a raw stamp, its contents, its decoding into a time value, the
-// printer of a time value with its unit, and the two field printers every time field of the listing uses.
+// text of a time value with its unit.
 //
 // A time value is a 62-bit count of 5 ns units, held as two words split at 2^30. Relative times are
 // distances from the time origin, the count 2^54: above it lies after the trigger, below it before.
@@ -8,6 +8,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 namespace mfprint {
 
@@ -26,19 +27,12 @@ struct RawStamp {
   size_t length = 0;
 };
 
-// Reads one raw stamp in the layout of the file version.
-void get_stamp(RawStamp& stamp);
-// Shows the stamp's bytes in the contents column, six to a line.
-void stamp_contents(const RawStamp& stamp);
-// The time value of a raw stamp; `relative` takes the sign bit of stamps of version 3 and later.
-void decode_stamp(const RawStamp& stamp, bool relative, TimeValue& value);
-// Prints a time value with its unit at the column (kHere = here): the value itself, or with an origin the
-// signed distance from it. Both words 0 print "0".
-void put_time(int column, const TimeValue& value, const TimeValue* origin);
-
-// An absolute time field and a time field relative to the time origin: name, raw bytes and the time.
-void time_field(const char* name);
-void rel_time_field(const char* name);
+// The time value of a raw stamp of the file version; `relative` takes the sign bit of stamps of version 3
+// and later.
+void decode_stamp(const RawStamp& stamp, int version, bool relative, TimeValue& value);
+// A time value with its unit, as the listing shows it: the value itself, or with an origin the signed
+// distance from it. Both words 0 give "0".
+std::string time_text(const TimeValue& value, const TimeValue* origin);
 
 // Arithmetic modulo 2^62. A result may be one of the operands.
 void time_sub(const TimeValue& a, const TimeValue& b, TimeValue& result);

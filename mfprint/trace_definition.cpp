@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include "mfprint/analyzer_names.h"
 #include "mfprint/sections.h"
@@ -81,65 +82,65 @@ const char* predef_name(unsigned code) {
 //   fill_value    word     "%d%%"
 //   clk_count     word     decimal               (state only)
 //   clk_units     byte     clocks counted        (state only)
-void list_final_delay(bool state) {
-  put_interp("%s", name_of(kDelayTypes, byte_field_in("delay_type")));
-  time_field("wait_value");
-  put_interp("%d%%", as_int16(word_field("fill_value")));
+void list_final_delay(Walk& w, bool state) {
+  w.says("%s", name_of(kDelayTypes, w.byte_in("delay_type")));
+  w.time("wait_value");
+  w.says("%d%%", w.sword("fill_value"));
   if (state) {
-    put_interp("%d", as_int16(word_field("clk_count")));
-    unsigned units = byte_field("clk_units");
-    put_interp("%s", "");
+    w.says("%d", w.sword("clk_count"));
+    unsigned units = w.byte("clk_units");
+    w.says("%s", "");
     for (unsigned b = 0; b < 4; ++b) {
       if ((units & (1u << b)) == 0) continue;
-      put_at(kHere, "%s", kClockNames[b]);
-      if (units >> (b + 1)) put_char('+');
+      w.more("%s", kClockNames[b]);
+      if (units >> (b + 1)) w.more("+");
     }
   }
-  set_depth(-1);
+  w.set_depth(-1);
 }
 
 // first, last and act of the user-defined sequence, after their heading:
 //   level    word    "L%d" with the level + 1; for act 0xFFFF is the default store or the restart
 //   line     word    decimal
 //   index    word    sequencer field code     (act only)
-void list_seq_position(bool act) {
-  unsigned level = word_field_in("level");
+void list_seq_position(Walk& w, bool act) {
+  unsigned level = w.word_in("level");
   if (act && level == kDefaultLevel) {
-    put_interp("default store or restart");
+    w.says("default store or restart");
   } else {
-    put_interp("L%d", as_int16(level) + 1);
+    w.says("L%d", as_int16(level) + 1);
   }
-  put_interp("%d", as_int16(word_field("line")));
+  w.says("%d", w.sword("line"));
   if (act) {
-    unsigned index = word_field("index");
-    put_interp("%s", index == kSeqIdLevel ? "SEQ_ID_LEVEL" : name_of(kSeqFieldIds, index));
+    unsigned index = w.word("index");
+    w.says("%s", index == kSeqIdLevel ? "SEQ_ID_LEVEL" : name_of(kSeqFieldIds, index));
   }
-  set_depth(-1);
+  w.set_depth(-1);
 }
 
-void list_line_types() {
+void list_line_types(Walk& w) {
   for (int n = 1; n <= kSeqLevels; ++n) {
-    push_name("L%d", n);
-    std::string types = bytes_contents(kLinesPerLevel);
-    put_interp("%s", "");
-    for (char t : types) put_at(kHere, "%s", name_of(kLineTypes, static_cast<unsigned char>(t)));
-    set_depth(-1);
+    w.push("L%d", n);
+    std::string types = w.get_bytes(kLinesPerLevel);
+    w.says("%s", "");
+    for (char t : types) w.more("%s", name_of(kLineTypes, static_cast<unsigned char>(t)));
+    w.set_depth(-1);
   }
 }
 
-void put_tlabel_or_undefined(unsigned value, unsigned tlabel) {
+void put_tlabel_or_undefined(Walk& w, unsigned value, unsigned tlabel) {
   if (value == kNotDefined) {
-    put_interp("not defined");
+    w.says("not defined");
   } else {
-    put_interp("tlabel_%u", tlabel);
+    w.says("tlabel_%u", tlabel);
   }
 }
 
-void put_decimal_or_undefined(unsigned value) {
+void put_decimal_or_undefined(Walk& w, unsigned value) {
   if (value == kNotDefined) {
-    put_interp("not defined");
+    w.says("not defined");
   } else {
-    put_interp("%u", value);
+    w.says("%u", value);
   }
 }
 
@@ -151,15 +152,19 @@ unsigned word_at(const std::string& bytes, size_t i) {
 
 // Four groups of three one-hot words on the heading's line and three lines below it, then one word of its
 // own under an empty name. The names of a group begin eleven characters apart.
-void list_line_order() {
-  next_name("trw_line_order");
+void list_line_order(Walk& w) {
+  w.next("trw_line_order");
+  w.interp_beside();
+  std::vector<int32_t> words;
   for (int group = 0; group < kLineOrderGroups; ++group) {
-    std::string bytes = bytes_contents(kGroupBytes);
-    put_interp("%-10s %-10s %s", (std::string(trigger_word_name(word_at(bytes, 0))) + ",").c_str(),
-               (std::string(trigger_word_name(word_at(bytes, 2))) + ",").c_str(),
-               trigger_word_name(word_at(bytes, 4)));
+    std::string bytes = w.get_bytes(kGroupBytes);
+    for (size_t i = 0; i < 6; i += 2) words.push_back(static_cast<int32_t>(word_at(bytes, i)));
+    w.says("%-10s %-10s %s", (std::string(trigger_word_name(word_at(bytes, 0))) + ",").c_str(),
+           (std::string(trigger_word_name(word_at(bytes, 2))) + ",").c_str(),
+           trigger_word_name(word_at(bytes, 4)));
   }
-  put_interp("%s", trigger_word_name(word_field("")));
+  w.value_numbers(words, false);
+  w.says("%s", trigger_word_name(w.word("")));
 }
 
 // Time label, numbered from 1:
@@ -167,15 +172,15 @@ void list_line_order() {
 //     flags       byte    NOT_VISIBLE, LAST, CUTOFF, FOR_CLOCK, VALID_RANGE
 //     reference   byte    "clock_%d" with FOR_CLOCK set, else "label_%d", with the value + 1
 //     format      byte    format name
-void list_time_labels(unsigned count) {
+void list_time_labels(Walk& w, unsigned count) {
   for (unsigned n = 1; n <= count; ++n) {
-    next_name("tlabel_%u", n);
-    unsigned flags = byte_field_in("flags");
-    flags_interp(flags, kTlabelFlags);
-    unsigned reference = byte_field("reference");
-    put_interp(flags & kForClock ? "clock_%u" : "label_%u", reference + 1);
-    put_interp("%s", name_of(kFormatNames, byte_field("format")));
-    set_depth(-1);
+    w.next("tlabel_%u", n);
+    unsigned flags = w.byte_in("flags");
+    w.flags(flags, kTlabelFlags);
+    unsigned reference = w.byte("reference");
+    w.says(flags & kForClock ? "clock_%u" : "label_%u", reference + 1);
+    w.says("%s", name_of(kFormatNames, w.byte("format")));
+    w.set_depth(-1);
   }
 }
 
@@ -206,58 +211,58 @@ void list_time_labels(unsigned count) {
 //     trw_line_order            24 bytes four groups of three one-hot words
 //     (empty name)              word     one more one-hot word
 //     #_tlabels                 byte     versions 2-4, then as many time labels
-void list_trace_definition(int /*analyzer*/) {
-  next_name("Trace");
-  put_interp("%s", seq_type_name(byte_field_in("seq_type")));
-  put_interp("%s", name_of(kDataStored, lowest_set_bit(byte_field("data_stored"))));
-  put_interp("%s", name_of(kTriggerPositions, byte_field("trigger_pos")));
+void list_trace_definition(Walk& w, int /*analyzer*/) {
+  w.next("Trace");
+  w.says("%s", seq_type_name(w.byte_in("seq_type")));
+  w.says("%s", name_of(kDataStored, lowest_set_bit(w.byte("data_stored"))));
+  w.says("%s", name_of(kTriggerPositions, w.byte("trigger_pos")));
 
-  next_name("final_delay_state");
-  list_final_delay(true);
-  next_name("final_delay_timing");
-  list_final_delay(false);
+  w.next("final_delay_state");
+  list_final_delay(w, true);
+  w.next("final_delay_timing");
+  list_final_delay(w, false);
 
-  put_interp("%s", name_of(kCompareModes, byte_field("time_compare")));
-  put_interp("%d ns", 5 * as_int16(word_field("skew")));
-  put_interp("%s", name_of(kCompareModes, byte_field("state_compare")));
-  if (g.version <= 3) {
-    unsigned analyzer = byte_field("act_analyzer");
-    put_interp("%s", analyzer < std::size(kAnalyzerNames) ? kAnalyzerNames[analyzer] : "????");
+  w.says("%s", name_of(kCompareModes, w.byte("time_compare")));
+  w.says("%d ns", 5 * w.sword("skew"));
+  w.says("%s", name_of(kCompareModes, w.byte("state_compare")));
+  if (w.version <= 3) {
+    unsigned analyzer = w.byte("act_analyzer");
+    w.says("%s", analyzer < std::size(kAnalyzerNames) ? kAnalyzerNames[analyzer] : "????");
   }
-  put_interp("%s", name_of(kTraceAreas, byte_field("act_trace_area")));
-  unsigned rundef = byte_field("act_rundef_id");
-  put_interp("%s", rundef < kFirstRundefId ? "????" : name_of(kRundefIds, rundef - kFirstRundefId));
-  put_interp("%s", predef_name(byte_field("act_predef")));
-  put_interp("%s", predef_name(byte_field("flagged_predef")));
+  w.says("%s", name_of(kTraceAreas, w.byte("act_trace_area")));
+  unsigned rundef = w.byte("act_rundef_id");
+  w.says("%s", rundef < kFirstRundefId ? "????" : name_of(kRundefIds, rundef - kFirstRundefId));
+  w.says("%s", predef_name(w.byte("act_predef")));
+  w.says("%s", predef_name(w.byte("flagged_predef")));
 
-  next_name("user_defined_seq");
-  push_name("first");
-  list_seq_position(false);
-  next_name("last");
-  list_seq_position(false);
-  next_name("act");
-  list_seq_position(true);
-  set_depth(-1);
+  w.next("user_defined_seq");
+  w.push("first");
+  list_seq_position(w, false);
+  w.next("last");
+  list_seq_position(w, false);
+  w.next("act");
+  list_seq_position(w, true);
+  w.set_depth(-1);
 
-  next_name("seq_line_type");
-  list_line_types();
+  w.next("seq_line_type");
+  list_line_types(w);
 
-  unsigned tlabel0 = byte_field("tlabel0");
-  put_tlabel_or_undefined(tlabel0, tlabel0);
-  put_decimal_or_undefined(byte_field("trw0"));
-  put_interp("%s", name_of(kTrwActIds, byte_field("trw_act_id")));
-  put_decimal_or_undefined(byte_field("trw_act_line"));
-  unsigned act_tlabel = byte_field("trw_act_tlabel");
-  put_tlabel_or_undefined(act_tlabel, tlabel0 + act_tlabel);
+  unsigned tlabel0 = w.byte("tlabel0");
+  put_tlabel_or_undefined(w, tlabel0, tlabel0);
+  put_decimal_or_undefined(w, w.byte("trw0"));
+  w.says("%s", name_of(kTrwActIds, w.byte("trw_act_id")));
+  put_decimal_or_undefined(w, w.byte("trw_act_line"));
+  unsigned act_tlabel = w.byte("trw_act_tlabel");
+  put_tlabel_or_undefined(w, act_tlabel, tlabel0 + act_tlabel);
 
-  list_line_order();
+  list_line_order(w);
 
-  if (g.version >= 2) {
-    unsigned count = byte_field("#_tlabels");
-    put_interp("%u", count);
-    list_time_labels(count);
+  if (w.version >= 2) {
+    unsigned count = w.byte("#_tlabels");
+    w.says("%u", count);
+    list_time_labels(w, count);
   }
-  set_depth(-1);
+  w.set_depth(-1);
 }
 
 }  // namespace mfprint

@@ -29,13 +29,13 @@ constexpr unsigned kFilterWordMode = 1;
 constexpr uint32_t kFilterTimeUnitNs = 20;
 constexpr const char* kTimeUnits[] = {"ns", "us", "ms", "s", "ks"};
 
-void clock_reference(unsigned index) {
-  put_interp("%s", index == kNoClock ? "No clock assigned" : name_of(kClockNames, index));
+void clock_reference(Walk& w, unsigned index) {
+  w.says("%s", index == kNoClock ? "No clock assigned" : name_of(kClockNames, index));
 }
 
 // The word in 20 ns units, as a number of 1 to 3 integer digits (more in ks) and a unit, without rounding
 // and without trailing zeros of the fraction.
-void filter_time_interp(unsigned word) {
+void filter_time_interp(Walk& w, unsigned word) {
   std::string digits = std::to_string(uint32_t{word} * kFilterTimeUnitNs);
   size_t groups = std::min<size_t>(std::size(kTimeUnits) - 1, (digits.size() - 1) / 3);
   if (groups > 0) {
@@ -44,7 +44,7 @@ void filter_time_interp(unsigned word) {
     fraction.erase(fraction.find_last_not_of('0') + 1);
     if (!fraction.empty()) digits += "." + fraction;
   }
-  put_interp("%s %s", digits.c_str(), kTimeUnits[groups]);
+  w.says("%s %s", digits.c_str(), kTimeUnits[groups]);
 }
 
 // State word sw1 to sw8, after its heading:
@@ -52,14 +52,14 @@ void filter_time_interp(unsigned word) {
 //   mode          byte      sw7 and sw8: 1 filter_word, else state_word
 //   filter_time   word      sw7 and sw8: 20 ns units
 //   channel rows  12 words  state codes
-void list_state_word(int n) {
-  clock_reference(byte_field_in("clk_index"));
+void list_state_word(Walk& w, int n) {
+  clock_reference(w, w.byte_in("clk_index"));
   if (n >= kFirstFilterWord) {
-    put_interp("%s", byte_field("mode") == kFilterWordMode ? "filter_word" : "state_word");
-    filter_time_interp(word_field("filter_time"));
+    w.says("%s", w.byte("mode") == kFilterWordMode ? "filter_word" : "state_word");
+    filter_time_interp(w, w.word("filter_time"));
   }
-  set_depth(-1);
-  list_channel_rows(kStateCodes);
+  w.set_depth(-1);
+  list_channel_rows(w, kStateCodes);
 }
 
 // Range block:
@@ -70,23 +70,23 @@ void list_state_word(int n) {
 //     cur_tlabel   byte      versions 2-4: 0xFF none, else "tlabel_%d" with the value + 1
 //     user_LB      heading   versions 2-4: the lower bound first
 //     user_UB      heading   versions 2-4
-void list_range() {
-  next_name("range");
-  clock_reference(byte_field_in("clock_index"));
-  const bool upper_first = g.version <= 1;
+void list_range(Walk& w) {
+  w.next("range");
+  clock_reference(w, w.byte_in("clock_index"));
+  const bool upper_first = w.version <= 1;
   if (!upper_first) {
-    unsigned tlabel = byte_field("cur_tlabel");
+    unsigned tlabel = w.byte("cur_tlabel");
     if (tlabel == kNoLastTlabel) {
-      put_interp("No last tlabel");
+      w.says("No last tlabel");
     } else {
-      put_interp("tlabel_%u", tlabel + 1);
+      w.says("tlabel_%u", tlabel + 1);
     }
   }
-  next_name(upper_first ? "user_UB" : "user_LB");
-  list_channel_rows(kStateCodes);
-  next_name(upper_first ? "user_LB" : "user_UB");
-  list_channel_rows(kStateCodes);
-  set_depth(-1);
+  w.next(upper_first ? "user_UB" : "user_LB");
+  list_channel_rows(w, kStateCodes);
+  w.next(upper_first ? "user_LB" : "user_UB");
+  list_channel_rows(w, kStateCodes);
+  w.set_depth(-1);
 }
 
 }  // namespace
@@ -98,22 +98,22 @@ void list_range() {
 //     sw1 ... sw8   heading   state words
 //     timeword      heading   clk_index, channel rows with state codes
 // and behind it the range block.
-void list_trigger_words(int /*analyzer*/) {
-  next_name("trigger_words");
-  push_name("Edge");
-  list_channel_rows(kEdgeCodes);
-  next_name("Glitch");
-  list_channel_rows(kGlitchCodes);
+void list_trigger_words(Walk& w, int /*analyzer*/) {
+  w.next("trigger_words");
+  w.push("Edge");
+  list_channel_rows(w, kEdgeCodes);
+  w.next("Glitch");
+  list_channel_rows(w, kGlitchCodes);
   for (int n = 1; n <= kStateWords; ++n) {
-    next_name("%s", kTriggerWordNames[n - 1]);
-    list_state_word(n);
+    w.next("%s", kTriggerWordNames[n - 1]);
+    list_state_word(w, n);
   }
-  next_name("%s", kTriggerWordNames[kTimewordBit]);
-  clock_reference(byte_field_in("clk_index"));
-  set_depth(-1);
-  list_channel_rows(kStateCodes);
-  set_depth(-1);
-  list_range();
+  w.next("%s", kTriggerWordNames[kTimewordBit]);
+  clock_reference(w, w.byte_in("clk_index"));
+  w.set_depth(-1);
+  list_channel_rows(w, kStateCodes);
+  w.set_depth(-1);
+  list_range(w);
 }
 
 }  // namespace mfprint

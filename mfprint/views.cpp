@@ -4,8 +4,8 @@
 #include <cstdint>
 
 #include "mfprint/analyzer_names.h"
-#include "mfprint/listing.h"
 #include "mfprint/time_stamp.h"
+#include "mfprint/walk.h"
 
 namespace mfprint {
 
@@ -79,51 +79,53 @@ bool is_wave_view(unsigned number) {
 }
 
 // Six words of 96 channel bits, channels 95-80 first: "ch %2d-%2d" lines of "b" and 16 digits.
-void channel_words() {
+void channel_words(Walk& w) {
   for (int low = 80; low >= 0; low -= 16) {
-    push_name("ch %2d-%2d", low + 15, low);
-    put_contents("b");
-    bits_contents(kHere, get_word(), 16);
-    set_depth(-1);
+    w.push("ch %2d-%2d", low + 15, low);
+    w.get_word();
+    w.show(Show::kChannelBits);
+    w.set_depth(-1);
   }
 }
 
 // The label records of the two parts, listed where the parts end.
-void list_labels(int count);
-void wave_labels(int count);
+void list_labels(Walk& w, int count);
+void wave_labels(Walk& w, int count);
 
 }  // namespace
 
-void dial_object_interp(unsigned value) {
-  put_interp("%s", g.version < 4 && value >= kDialObjectsBefore4 ? "????" : name_of(kDialObjectNames, value));
+void dial_object_interp(Walk& w, unsigned value) {
+  w.says("%s", w.version < 4 && value >= kDialObjectsBefore4 ? "????" : name_of(kDialObjectNames, value));
 }
 
-void dial_mode_interp(unsigned value) {
-  put_interp("%s", name_of(kDialModeNames, value));
+void dial_mode_interp(Walk& w, unsigned value) {
+  w.says("%s", name_of(kDialModeNames, value));
 }
 
 // Words from 0x8000 on are negative: '-' and (65536 - word) mod 32768, so 0x8000 shows as -0.
-void sample_nr_interp(unsigned word) {
+void sample_nr_interp(Walk& w, unsigned word) {
+  w.value_signed(as_int16(word));
   if (word == kSampleNrUndef) {
-    put_interp("SAMPLE_NR_UNDEF");
+    w.says("SAMPLE_NR_UNDEF");
   } else if (word == kSampleNrInvalid) {
-    put_interp("SAMPLE_NR_INVALID");
+    w.says("SAMPLE_NR_INVALID");
   } else if ((word & 0x8000) == 0) {
-    put_interp("%s", "");
-    put_at(kHere, "%d", static_cast<int>(word));
+    w.says("%s", "");
+    w.more("%d", static_cast<int>(word));
   } else {
-    put_interp("%s", "");
-    put_at(kHere, "-%d", static_cast<int>((65536 - word) % 32768));
+    w.says("%s", "");
+    w.more("-%d", static_cast<int>((65536 - word) % 32768));
   }
 }
 
 // Bytes from 0x80 on are negative: '-' and (256 - byte) mod 128, so 0x80 shows as -0.
-void occur_interp(unsigned byte) {
-  put_interp("%s", "");
+void occur_interp(Walk& w, unsigned byte) {
+  w.value_signed(as_int8(byte));
+  w.says("%s", "");
   if ((byte & 0x80) == 0) {
-    put_at(kHere, "%d", static_cast<int>(byte));
+    w.more("%d", static_cast<int>(byte));
   } else {
-    put_at(kHere, "-%d", static_cast<int>((256 - byte) % 128));
+    w.more("-%d", static_cast<int>((256 - byte) % 128));
   }
 }
 
@@ -135,29 +137,29 @@ void occur_interp(unsigned byte) {
 //   active_label   byte       "%d"
 //   first_label    byte       version 3 only
 //   list or wave part
-void list_views(int count) {
+void list_views(Walk& w, int count) {
   for (int k = 0; k < count; ++k) {
-    unsigned number = byte_field("view_nr");
+    unsigned number = w.byte("view_nr");
     bool wave = is_wave_view(number);
-    put_interp("view_%d (%s)", static_cast<int>(number) + 1, wave ? "wave_view" : "list_view");
-    if (g.version <= 3) {
-      flags_interp(u24_field_in("flags"), kViewFlags);
+    w.says("view_%d (%s)", static_cast<int>(number) + 1, wave ? "wave_view" : "list_view");
+    if (w.version <= 3) {
+      w.flags(w.u24_in("flags"), kViewFlags);
     } else {
       // The word widens with its sign; no row tests a bit above 15.
-      flags_interp(static_cast<uint32_t>(as_int16(word_field_in("flags"))), kViewFlags16);
+      w.flags(static_cast<uint32_t>(as_int16(w.word_in("flags"))), kViewFlags16);
     }
-    unsigned source = byte_field("source");
-    put_interp("%s", name_of(kSourceNames, source));
-    unsigned active = byte_field("active_id");
-    put_interp("%s", id_view_name(active));
-    byte_number_field("active_label");
-    if (g.version == 3) byte_number_field("first_label");
+    unsigned source = w.byte("source");
+    w.says("%s", name_of(kSourceNames, source));
+    unsigned active = w.byte("active_id");
+    w.says("%s", id_view_name(active));
+    w.byte_number("active_label");
+    if (w.version == 3) w.byte_number("first_label");
     if (wave) {
-      wave_view_part();
+      wave_view_part(w);
     } else {
-      list_view_part();
+      list_view_part(w);
     }
-    set_depth(-1);
+    w.set_depth(-1);
   }
 }
 
@@ -168,22 +170,22 @@ void list_views(int count) {
 //   dial_object dial_mode                         bytes
 //   first_label                                   byte     version 4
 //   #_labels                                      byte     the number of list label records that follow
-void list_view_part() {
-  rel_time_field("Ypos_time");
-  rel_time_field("Rpos_time");
-  rel_time_field("Spos_time");
-  if (g.version >= 3) {
-    for (const char* name : {"Ypos_sample", "Rpos_sample", "Spos_sample"}) sample_nr_interp(word_field(name));
+void list_view_part(Walk& w) {
+  w.rel_time("Ypos_time");
+  w.rel_time("Rpos_time");
+  w.rel_time("Spos_time");
+  if (w.version >= 3) {
+    for (const char* name : {"Ypos_sample", "Rpos_sample", "Spos_sample"}) sample_nr_interp(w, w.word(name));
     for (const char* name : {"Ypos_occur", "Rpos_occur", "Spos_occur", "Trig_occur"}) {
-      occur_interp(byte_field(name));
+      occur_interp(w, w.byte(name));
     }
   }
-  dial_object_interp(byte_field("dial_object"));
-  dial_mode_interp(byte_field("dial_mode"));
-  if (g.version >= 4) byte_number_field("first_label");
-  unsigned labels = byte_field("#_labels");
-  put_interp("%d", static_cast<int>(labels));
-  list_labels(static_cast<int>(labels));
+  dial_object_interp(w, w.byte("dial_object"));
+  dial_mode_interp(w, w.byte("dial_mode"));
+  if (w.version >= 4) w.byte_number("first_label");
+  unsigned labels = w.byte("#_labels");
+  w.says("%d", static_cast<int>(labels));
+  list_labels(w, static_cast<int>(labels));
 }
 
 namespace {
@@ -196,25 +198,25 @@ namespace {
 //   find_pattern
 //     values               6 words    channels 95-80 first, each "b" and 16 digits
 //     dont_care            6 words    the same
-void list_labels(int count) {
+void list_labels(Walk& w, int count) {
   for (int k = 1; k <= count; ++k) {
-    next_name("list_label_%d", k);
-    unsigned format = byte_field_in("format");
-    put_interp("%s", name_of(kFormatNames, format));
-    unsigned type = byte_field("type");
-    put_interp("%s", name_of(kColumnTypeNames, type));
+    w.next("list_label_%d", k);
+    unsigned format = w.byte_in("format");
+    w.says("%s", name_of(kFormatNames, format));
+    unsigned type = w.byte("type");
+    w.says("%s", name_of(kColumnTypeNames, type));
     if (type == kTypeLabel) {
-      put_interp("label_%d", static_cast<int>(byte_field("Reference")) + 1);
+      w.says("label_%d", static_cast<int>(w.byte("Reference")) + 1);
     } else if (type == kTypeStateClock || type == kTypeTimeClock) {
-      put_interp("clock_%d", static_cast<int>(byte_field("reference")) + 1);
+      w.says("clock_%d", static_cast<int>(w.byte("reference")) + 1);
     }
-    next_name("find_pattern");
-    push_name("values");
-    channel_words();
-    next_name("dont_care");
-    channel_words();
-    set_depth(-1);
-    set_depth(-1);
+    w.next("find_pattern");
+    w.push("values");
+    channel_words(w);
+    w.next("dont_care");
+    channel_words(w);
+    w.set_depth(-1);
+    w.set_depth(-1);
   }
 }
 
@@ -230,24 +232,24 @@ void list_labels(int count) {
 //   value_at                                   byte     X_POS, R_POS, S_POS, TRIGGER, AUTO
 //   first_label                                byte     version 4
 //   #_labels                                   byte     the number of wave label records that follow
-void wave_view_part() {
-  time_field("T/div");
-  rel_time_field("Xpos_time");
-  rel_time_field("Rpos_time");
-  rel_time_field("Spos_time");
-  if (g.version >= 3) {
-    put_interp("%d", as_int16(word_field("S/div")));
-    for (const char* name : {"Xpos_sample", "Rpos_sample", "Spos_sample"}) sample_nr_interp(word_field(name));
+void wave_view_part(Walk& w) {
+  w.time("T/div");
+  w.rel_time("Xpos_time");
+  w.rel_time("Rpos_time");
+  w.rel_time("Spos_time");
+  if (w.version >= 3) {
+    w.says("%d", w.sword("S/div"));
+    for (const char* name : {"Xpos_sample", "Rpos_sample", "Spos_sample"}) sample_nr_interp(w, w.word(name));
   }
-  byte_number_field("Yscale");
-  dial_object_interp(byte_field("dial_object"));
-  dial_mode_interp(byte_field("dial_mode"));
-  unsigned value_at = byte_field("value_at");
-  put_interp("%s", name_of(kValueAtNames, value_at));
-  if (g.version >= 4) byte_number_field("first_label");
-  unsigned labels = byte_field("#_labels");
-  put_interp("%d", static_cast<int>(labels));
-  wave_labels(static_cast<int>(labels));
+  w.byte_number("Yscale");
+  dial_object_interp(w, w.byte("dial_object"));
+  dial_mode_interp(w, w.byte("dial_mode"));
+  unsigned value_at = w.byte("value_at");
+  w.says("%s", name_of(kValueAtNames, value_at));
+  if (w.version >= 4) w.byte_number("first_label");
+  unsigned labels = w.byte("#_labels");
+  w.says("%d", static_cast<int>(labels));
+  wave_labels(w, static_cast<int>(labels));
 }
 
 namespace {
@@ -258,24 +260,24 @@ namespace {
 //   channel     byte   "Bus" for 96, else "%d"
 //   min_graph   long   versions 3-4, "%ld"
 //   max_graph   long   versions 3-4, "%ld"
-void wave_labels(int count) {
+void wave_labels(Walk& w, int count) {
   for (int k = 1; k <= count; ++k) {
-    next_name("wave_label_%d", k);
-    unsigned flags = byte_field_in("flags");
-    flags_interp(flags, kWaveLabelFlags);
-    unsigned reference = byte_field("Reference");
-    put_interp((flags & kForClock) != 0 ? "clock_%d" : "label_%d", static_cast<int>(reference) + 1);
-    unsigned channel = byte_field("channel");
+    w.next("wave_label_%d", k);
+    unsigned flags = w.byte_in("flags");
+    w.flags(flags, kWaveLabelFlags);
+    unsigned reference = w.byte("Reference");
+    w.says((flags & kForClock) != 0 ? "clock_%d" : "label_%d", static_cast<int>(reference) + 1);
+    unsigned channel = w.byte("channel");
     if (channel == kBusChannel) {
-      put_interp("Bus");
+      w.says("Bus");
     } else {
-      put_interp("%d", static_cast<int>(channel));
+      w.says("%d", static_cast<int>(channel));
     }
-    if (g.version >= 3) {
-      put_interp("%ld", as_int32(long_field("min_graph")));
-      put_interp("%ld", as_int32(long_field("max_graph")));
+    if (w.version >= 3) {
+      w.says("%ld", w.s32("min_graph"));
+      w.says("%ld", w.s32("max_graph"));
     }
-    set_depth(-1);
+    w.set_depth(-1);
   }
 }
 

@@ -1,7 +1,7 @@
 # What `make install` and the package install: every program (a folder of the top level with a program of
 # its own name, so a new program needs no line here) into bin/, its manual page docs/<program>.1
 # compressed as Debian does (gzip -9n) into share/man/man1/, and the README, the licence, the copyright
-# file, the changelog and the example files into share/doc/<package>/. The installed README is the
+# file, the changelog, the JSON Schema of mfconv's JSON and the example files into share/doc/<package>/. The installed README is the
 # source tree's without what only the source tree has (installed_readme.sh).
 get_property(kv_folders DIRECTORY ${CMAKE_SOURCE_DIR} PROPERTY SUBDIRECTORIES)
 set(kv_programs)
@@ -47,6 +47,6 @@ add_custom_target(kv_docs ALL DEPENDS ${kv_man_pages} ${kv_changelog} ${kv_readm
 
 install(FILES ${kv_man_pages} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES ${kv_readme} ${CMAKE_SOURCE_DIR}/LICENSE ${CMAKE_SOURCE_DIR}/packaging/copyright
-              ${kv_changelog}
+              ${kv_changelog} ${CMAKE_SOURCE_DIR}/docs/mfconv-json.schema.json
         DESTINATION ${CMAKE_INSTALL_DOCDIR})
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/examples DESTINATION ${CMAKE_INSTALL_DOCDIR})

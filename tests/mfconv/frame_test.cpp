@@ -261,7 +261,7 @@ TEST(Formats, TheExtensionTable) {
     char letter;  // 0: none
   } cases[] = {
       {"x.vcd", 'v'},    {"dir/x.VCD", 'v'}, {"x.json", 'j'}, {"x.Json", 'j'}, {"x.csv", 'c'},
-      {"x.txt", 'i'},    {"x.sr", 's'},      {"x.mf", 0},     {"json", 0},     {".json", 0},
+      {"x.txt", 'i'},    {"x.sr", 's'},      {"x.diff", 'd'}, {"x.mf", 0},     {"json", 0},     {".json", 0},
       {"x.json.bak", 0}, {"x.", 0},          {"a.json/x", 0},
   };
   for (const auto& c : cases) {

@@ -6,6 +6,7 @@
 
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "mfconv/conversion.h"
@@ -28,6 +29,30 @@ struct ListedField {
   std::string hex;                // the contents when they are bytes in hexadecimal (dumps too)
   bool hex_only = true;
 };
+
+// The interpretation that one listing line shows: what stands after the "--> " marker; on a line that
+// only continues an interpretation, what stands from column 50 on; the empty marker of a section title at
+// column 46. Trailing blanks are dropped. Returns false when the line shows no interpretation. (The test
+// reads the listing to check the JSON against it; mfconv itself never reads listing text.)
+bool interpretation_of(std::string_view line, std::string& text) {
+  constexpr std::string_view kMarker = "--> ";
+  constexpr size_t contents = 28, interp = 46, wrap = 50;
+  const auto blank = [](std::string_view t) { return t.find_first_not_of(' ') == std::string_view::npos; };
+  std::string_view found;
+  if (size_t at = line.size() > contents ? line.find(kMarker, contents) : std::string_view::npos;
+      at != std::string_view::npos) {
+    found = line.substr(at + kMarker.size());
+  } else if (line.size() > wrap && blank(line.substr(0, wrap))) {
+    found = line.substr(wrap);
+  } else if (line.size() > interp && blank(line.substr(contents, interp - contents)) && line[interp] != ' ') {
+    found = line.substr(interp);  // a section title's empty marker
+  } else {
+    return false;
+  }
+  size_t end = found.find_last_not_of(' ');
+  text.assign(found.substr(0, end == std::string_view::npos ? 0 : end + 1));
+  return true;
+}
 
 // The contents of a line, from column 28 up to the interpretation's marker, as hexadecimal bytes without
 // blanks; false when they are anything else (binary digits, words of the display).
@@ -63,7 +88,7 @@ std::vector<ListedField> listed_fields(const std::string& listing) {
     ListedField& last = fields.back();
     if (last.hex_only) last.hex_only = hex_contents(line, last.hex);
     std::string text;
-    if (mfconv::interpretation_of(line, text)) {
+    if (interpretation_of(line, text)) {
       ListedField& f = fields.back();
       if (f.has_text) f.text += '\n';
       f.text += text;
@@ -222,6 +247,162 @@ TEST(Json, ParsesWithPythonsJsonTool) {
   for (const std::string& p : paths) std::remove(p.c_str());
 }
 
+// The first node of that name in preorder, or null.
+const Json* find_node(const Json& list, const std::string& name) {
+  for (const Json& node : list.items) {
+    if (const Json* n = node.get("name"); n != nullptr && n->string == name) return &node;
+    if (const Json* fields = node.get("fields")) {
+      if (const Json* found = find_node(*fields, name)) return found;
+    }
+  }
+  return nullptr;
+}
+
+// The node of a path of names, each one a field of the one before.
+const Json* node_at(const Json& document, const std::vector<std::string>& path) {
+  const Json* at = &document;
+  for (const std::string& name : path) {
+    const Json* fields = at->get("fields");
+    if (fields == nullptr) return nullptr;
+    at = nullptr;
+    for (const Json& node : fields->items) {
+      if (node.get("name")->string == name) at = &node;
+    }
+    if (at == nullptr) return nullptr;
+  }
+  return at;
+}
+
+std::vector<long long> numbers_of(const Json* array) {
+  std::vector<long long> numbers;
+  if (array == nullptr) return numbers;
+  for (const Json& item : array->items) numbers.push_back(item.number);
+  return numbers;
+}
+
+Json document_of(const std::string& file) {
+  kvtest::RunResult r = mfconvtest::convert(file, {"-fj"});
+  EXPECT_EQ(r.status, 0) << kvtest::messages(r.err);
+  Json doc;
+  EXPECT_TRUE(mfconvtest::JsonReader(r.out).read(doc));
+  return doc;
+}
+
+// Each field's value in its type: numbers (signed where the field is), codes as their number, strings
+// without quote marks, dates in ISO 8601, times in nanoseconds, channel words with their channels.
+TEST(JsonValues, EachFieldInItsType) {
+  const Json doc = document_of(mfconvtest::example("kv6045-capture.mf"));
+  struct Case {
+    std::vector<std::string> path;
+    Json::Type type;
+    long long number;
+    std::string string;
+  };
+  const Case cases[] = {
+      {{"FILE_HEADER", "version_number"}, Json::kNumber, 4, ""},
+      {{"FILE_HEADER", "hw_configuration"}, Json::kNumber, 0x29, ""},
+      {{"FILE_HEADER", "offset_new_meas"}, Json::kNumber, 0x1c, ""},
+      {{"FILE_HEADER", "production_time"}, Json::kString, 0, "1993-03-12T14:30:00"},
+      {{"NEW MEASUREMENT", "header", "date_time"}, Json::kString, 0, "2001-05-18T21:35:28"},
+      {{"NEW MEASUREMENT", "pod1_acq_block", "#_state_entries"}, Json::kNumber, 5, ""},
+      {{"NEW MEASUREMENT", "pod1_acq_block", "state_channels"}, Json::kNumber, 0xffff, ""},
+      {{"NEW MEASUREMENT", "anal1_acq_block", "state_acq_status", "stamp_table", "stamp_1"},
+       Json::kNumber,
+       -800,
+       ""},
+      {{"NEW MEASUREMENT", "anal1_acq_block", "state_acq_status", "stamp_table", "stamp_5"},
+       Json::kNumber,
+       1205,
+       ""},
+      {{"SETTINGS", "analyzer_1", "name"}, Json::kString, 0, ""},
+  };
+  for (const Case& c : cases) {
+    std::string shown;
+    for (const std::string& n : c.path) shown += "/" + n;
+    const Json* node = node_at(doc, c.path);
+    ASSERT_NE(node, nullptr) << shown;
+    const Json* value = node->get("value");
+    ASSERT_NE(value, nullptr) << shown;
+    EXPECT_EQ(value->type, c.type) << shown;
+    if (c.type == Json::kNumber) {
+      EXPECT_EQ(value->number, c.number) << shown;
+    } else if (!c.string.empty()) {
+      EXPECT_EQ(value->string, c.string) << shown;
+    }
+  }
+  // A label's name is its text without the quote marks; its channels are numbers.
+  const Json* label = node_at(doc, {"SETTINGS", "analyzer_1", "label_1", "name"});
+  ASSERT_NE(label, nullptr);
+  EXPECT_EQ("\"" + label->get("value")->string + "\"", label->get("text")->string);
+  const Json* channels = node_at(doc, {"NEW MEASUREMENT", "pod1_acq_block", "state_channels"});
+  ASSERT_NE(channels, nullptr);
+  std::vector<long long> expected;
+  for (long long bit = 15; bit >= 0; --bit) {
+    if (channels->get("value")->number & (1LL << bit)) expected.push_back(bit);
+  }
+  EXPECT_EQ(numbers_of(channels->get("channels")), expected);
+}
+
+// A table heading holds all its values in one array, in file order: the entries of its lines, or the
+// values of its stamps.
+TEST(JsonValues, TableHeadingsHoldTheirEntries) {
+  for (const std::string& name : mfconvtest::example_names()) {
+    SCOPED_TRACE(name);
+    const Json doc = document_of(mfconvtest::example(name));
+    std::vector<Node> nodes;
+    preorder(*doc.get("fields"), 0, nodes);
+    int tables = 0;
+    for (const Node& n : nodes) {
+      const std::string& node_name = n.json->get("name")->string;
+      const Json* entries = n.json->get("entries");
+      const bool table =
+          node_name.ends_with("_data") || node_name == "status_table" || node_name == "stamp_table";
+      ASSERT_EQ(entries != nullptr, table) << node_name;
+      if (!table) continue;
+      ++tables;
+      std::vector<long long> parts;
+      for (const Json& line : n.json->get("fields") ? n.json->get("fields")->items : std::vector<Json>{}) {
+        if (node_name == "stamp_table") {
+          parts.push_back(line.get("value")->number);
+        } else {
+          for (long long v : numbers_of(line.get("values"))) parts.push_back(v);
+        }
+      }
+      EXPECT_EQ(numbers_of(entries), parts) << node_name << " at " << n.json->get("offset")->number;
+    }
+    EXPECT_GT(tables, 0);
+  }
+}
+
+// The document of every example and of random files of every version follows docs/mfconv-json.schema.json,
+// checked by the jsonschema module of Debian's python3.
+TEST(JsonValues, FollowsTheSchema) {
+  std::vector<std::string> paths;
+  std::string list;
+  const auto keep = [&](const std::string& bytes, const std::string& name) {
+    kvtest::RunResult r = mfconvtest::convert(bytes, {"-fj"});
+    ASSERT_EQ(r.status, 0) << name;
+    const std::string path = kvtest::temp_path("schema-" + name + ".json");
+    kvtest::write_file(path, r.out);
+    paths.push_back(path);
+    list += " " + path;
+  };
+  for (const std::string& name : mfconvtest::example_names()) keep(mfconvtest::example(name), name);
+  for (int version = 0; version <= 4; ++version) {
+    for (uint32_t k = 0; k < 3; ++k) {
+      const uint32_t seed = 7500 + 100 * static_cast<uint32_t>(version) + k;
+      keep(kvtest::random_measurement(seed, version).bytes, std::to_string(seed));
+    }
+  }
+  std::string report;
+  EXPECT_EQ(mfconvtest::shell("/usr/bin/python3 " + kvtest::source_path("tests/mfconv/validate_json.py") +
+                                  " " + kvtest::source_path("docs/mfconv-json.schema.json") + list + " 2>&1",
+                              &report),
+            0)
+      << report;
+  for (const std::string& p : paths) std::remove(p.c_str());
+}
+
 // File bytes are 8-bit: in the JSON each byte from 0x80 up is its Latin-1 character, control characters
 // are escaped, and the input's name (UTF-8 here) stays as it is.
 TEST(Json, StringsAreUtf8OfTheirLatin1Bytes) {
@@ -268,7 +449,7 @@ TEST(Json, InterpretationOfALine) {
   };
   for (const Case& c : kCases) {
     std::string text;
-    EXPECT_EQ(mfconv::interpretation_of(c.line, text), c.has) << c.line;
+    EXPECT_EQ(interpretation_of(c.line, text), c.has) << c.line;
     if (c.has) {
       EXPECT_EQ(text, c.text) << c.line;
     }

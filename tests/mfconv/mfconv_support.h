@@ -10,6 +10,7 @@
 #include <map>
 #include <memory>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -41,7 +42,7 @@ inline std::string example(const std::string& name) {
 struct Json {
   enum Type { kNull, kBool, kNumber, kString, kArray, kObject } type = kNull;
   long long number = 0;
-  std::string string;
+  std::string string;  // a string decoded, or the digits of a number
   std::vector<Json> items;
   std::vector<std::string> keys;  // an object's members: keys[i] names items[i]
 
@@ -144,9 +145,16 @@ class JsonReader {
     }
     if (c == '-' || (c >= '0' && c <= '9')) {
       v.type = Json::kNumber;
-      size_t used = 0;
-      v.number = std::stoll(s_.substr(i_, 24), &used);
-      i_ += used;
+      // The digits as they stand (a time in nanoseconds may pass 2^63), and the number when it fits.
+      size_t end = i_ + 1;
+      while (end < s_.size() && s_[end] >= '0' && s_[end] <= '9') ++end;
+      v.string = s_.substr(i_, end - i_);
+      try {
+        v.number = std::stoll(v.string);
+      } catch (const std::out_of_range&) {
+        v.number = 0;
+      }
+      i_ = end;
       return true;
     }
     if (c == '[') {

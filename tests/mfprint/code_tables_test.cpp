@@ -37,7 +37,7 @@ enum class Coding {
 
 struct CodeTable {
   const char* what;
-  void (*listing)();  // the record family that holds the field
+  void (*listing)(mfprint::Walk&);  // the record family that holds the field
   int version;
   int depth;               // of the name on top of the stack when the record is listed
   std::string before;      // the record's bytes before the field
@@ -84,7 +84,8 @@ const std::vector<CodeTable> kTables = {
      8 "ID_CFG_RESET", 9 "ID_CFG_POD0", 10 "ID_CFG_POD1", 11 "ID_CFG_POD2", 12 "ID_CFG_POD3", 13 "ID_CFG_POD4",
      14 "ID_CFG_POD5", 15 "ID_CFG_BOOT")"),
      "????"},
-    {"view item", [] { mfprint::list_views(1); }, 4, 2, zeros(4), "active_id", Coding::kByte,
+    {"view item", [](mfprint::Walk& w) { mfprint::list_views(w, 1); }, 4, 2, zeros(4), "active_id",
+     Coding::kByte,
      rows(R"(0 "ID_VIEW_ANAL", 1 "ID_VIEW_SRC", 2 "ID_VIEW_TYPE", 3 "ID_VIEW_DIV", 6 "ID_VIEW_MODE",
      7 "ID_VIEW_XPOS", 8 "ID_VIEW_YPOS", 9 "ID_VIEW_RPOS", 10 "ID_VIEW_SPOS", 11 "ID_VIEW_RS", 12 "ID_VIEW_SPEC",
      13 "ID_VIEW_VALUEAT", 14 "ID_VIEW_YSCALE", 30 "ID_VIEW_WLABEL_NAME", 40 "ID_VIEW_WLABEL_CHAN",
@@ -103,36 +104,36 @@ const std::vector<CodeTable> kTables = {
      rows(R"(0 "SCROLL", 1 "EDGE", 2 "DIVISIONS", 3 "PAGES", 4 "LEVELS", 5 "FIND", 6 "GLITCH", 7 "DIFFERENCE",
      8 "EQUAL")"),
      "????"},
-    {"run-definition field", [] { mfprint::list_trace_definition(0); }, 4, 2, kTraceHead, "act_rundef_id",
-     Coding::kByte,
+    {"run-definition field", [](mfprint::Walk& w) { mfprint::list_trace_definition(w, 0); }, 4, 2, kTraceHead,
+     "act_rundef_id", Coding::kByte,
      rows(R"(20 "GEN_ID_ANAL", 21 "GEN_ID_SEQ", 22 "GEN_ID_DATA_STORED", 23 "GEN_ID_TRIGGER_POS",
      24 "GEN_ID_RUN_MODE", 25 "GEN_ID_RUN_PARAMS")"),
      "????"},
-    {"predefined sequence", [] { mfprint::list_trace_definition(0); }, 4, 2, kTraceHead + zeros(1),
-     "act_predef", Coding::kByte,
+    {"predefined sequence", [](mfprint::Walk& w) { mfprint::list_trace_definition(w, 0); }, 4, 2,
+     kTraceHead + zeros(1), "act_predef", Coding::kByte,
      rows(R"(0 "LAST_USED", 1 "TIME_SEQ_1", 2 "TIME_SEQ_2", 3 "TIME_SEQ_3", 4 "TIME_SEQ_4", 5 "TIME_SEQ_5",
      6 "TIME_SEQ_6", 7 "TIME_SEQ_7", 8 "STATE_SEQ_1", 9 "STATE_SEQ_2", 10 "STATE_SEQ_3", 11 "STATE_SEQ_4",
      12 "STATE_SEQ_5", 13 "STATE_SEQ_6", 14 "STATE_SEQ_7", 99 "NOT_DEFINED")"),
      "????"},
     // The user-defined sequence's first, last and act positions before the act's index.
-    {"sequencer field", [] { mfprint::list_trace_definition(0); }, 4, 2, kTraceHead + zeros(15), "index",
-     Coding::kWord,
+    {"sequencer field", [](mfprint::Walk& w) { mfprint::list_trace_definition(w, 0); }, 4, 2,
+     kTraceHead + zeros(15), "index", Coding::kWord,
      rows(R"(0 "SEQ_ID_STORE", 1 "SEQ_ID_WAIT", 2 "SEQ_ID_IF_1", 3 "SEQ_ID_TIMES_1", 4 "SEQ_ID_TIMEOUT_1",
      5 "SEQ_ID_GOTO_1", 6 "SEQ_ID_TRIG_1", 7 "SEQ_ID_IF_2", 8 "SEQ_ID_TIMES_2", 9 "SEQ_ID_TIMEOUT_2",
      10 "SEQ_ID_GOTO_2", 11 "SEQ_ID_TRIG_2", 12 "SEQ_ID_LEVEL", 13 "SEQ_ID_DEF_STORE", 14 "SEQ_ID_RESTART",
      0xFFFF "SEQ_ID_LEVEL")"),
      "????"},
     // The first line type of level L1; its other five lines "  .  ".
-    {"line type", [] { mfprint::list_trace_definition(0); }, 4, 2, kTraceHead + zeros(17), "L1",
-     Coding::kByte,
+    {"line type", [](mfprint::Walk& w) { mfprint::list_trace_definition(w, 0); }, 4, 2,
+     kTraceHead + zeros(17), "L1", Coding::kByte,
      rows(
          R"(0 " STOR", 1 " WAIT", 2 " IF1G", 3 " IF1T", 4 " TO1G", 5 " TO1T", 6 " IF2G", 7 " IF2T", 8 " TO2G",
      9 " TO2T", 10 "  .  ", 11 "  ?  ")"),
      "  ?  ", std::string(5, '\x0a'), "  .    .    .    .    .  "},
     // The word after the line order of the trigger-word menu (its field has an empty name): L1 to L8, the
     // five menu bytes and the four groups of the line order before it.
-    {"trigger word", [] { mfprint::list_trace_definition(0); }, 4, 2, kTraceHead + zeros(17 + 48 + 5 + 24),
-     "", Coding::kLowestBit,
+    {"trigger word", [](mfprint::Walk& w) { mfprint::list_trace_definition(w, 0); }, 4, 2,
+     kTraceHead + zeros(17 + 48 + 5 + 24), "", Coding::kLowestBit,
      rows(R"(0 "sw1", 1 "sw2", 2 "sw3", 3 "sw4", 4 "sw5", 5 "sw6", 6 "sw7", 7 "sw8", 8 "tw7", 9 "tw8",
      10 "timeword", 11 "edge", 12 "glitch", 13 "rng_high", 14 "rng_low", 15 "none")"),
      "none"},

@@ -241,7 +241,6 @@ TEST(Frame, AFileOfOnlyAHeaderListsItsHeaderButNotASectionBeyondIt) {
 
 // The section protocol, on its own: selection, skip, title line, empty marker, forward reading only.
 TEST(SectionProtocol, SkipsToTheOffsetAndListsTheTitle) {
-  auto marker = [] { mfprint::put_at(mfprint::kInterpColumn, "Empty\n\n"); };
   struct Case {
     unsigned selection;
     uint32_t offset;
@@ -253,23 +252,22 @@ TEST(SectionProtocol, SkipsToTheOffsetAndListsTheTitle) {
   };
   const Case cases[] = {
       {mfprint::kSettings, 5, false, true, 2, "", ""},
-      {mfprint::kRefMeas, 5, true, true, 5, "\n000005 REF MEASUREMENT", ""},
-      {mfprint::kRefMeas, 2, true, true, 2, "\n000002 REF MEASUREMENT", ""},
-      {mfprint::kRefMeas, 0, false, true, 2, "\n000002 REF MEASUREMENT                        Empty\n\n", ""},
+      {mfprint::kRefMeas, 5, true, true, 5, "000005 REF MEASUREMENT", ""},
+      {mfprint::kRefMeas, 2, true, true, 2, "000002 REF MEASUREMENT", ""},
+      {mfprint::kRefMeas, 0, false, true, 2, "000002 REF MEASUREMENT                        Empty\n\n", ""},
       {mfprint::kRefMeas, 1, false, false, 2, "", "Unexpected I/O error\n"},
       {mfprint::kRefMeas, 9, false, false, 8, "", "block.mf : Premature EOF\n"},
   };
   for (const Case& c : cases) {
     bool entered = false;
     kvtest::BlockResult r = kvtest::list_block(
-        [&] {
-          mfprint::g.selection = c.selection;
-          mfprint::g.output_on = false;  // as the header leaves it when not listed
-          mfprint::push_name("x");
-          mfprint::skip_bytes(2);
-          entered = mfprint::enter_section(mfprint::kRefMeas, c.offset, "REF MEASUREMENT", marker);
+        [&](mfprint::Walk& w) {
+          w.report(false);  // as the header leaves it when not listed
+          w.push("x");
+          w.skip(2);
+          entered = w.enter_section(mfprint::kRefMeas, c.offset, "REF MEASUREMENT");
         },
-        "12345678", 0, 3);
+        "12345678", 0, 3, "block.mf", c.selection);
     EXPECT_EQ(r.completed, c.completed) << "offset " << c.offset;
     EXPECT_EQ(entered, c.entered) << "offset " << c.offset;
     EXPECT_EQ(r.offset, c.read) << "offset " << c.offset;

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "mfprint/sections.h"
+#include "tests/support/block_run.h"
 #include "tests/support/measurement_builder.h"
 
 namespace {
@@ -49,28 +50,25 @@ TEST(FileHeader, ListsEveryFieldWithItsInterpretation) {
 TEST(FileHeader, KeepsTheVersionAndTheSectionOffsets) {
   kvtest::MeasurementBuilder b;
   b.header({.version = 2, .offset_new_meas = 0xffffffff, .offset_ref_meas = 1, .offset_settings = 28});
-  std::string listing;
-  mfprint::State kept;
-  {
-    std::istringstream in(b.bytes());
-    std::ostringstream out, err;
-    mfprint::g = mfprint::State{};
-    mfprint::g.in = &in;
-    mfprint::g.out = &out;
-    mfprint::g.err = &err;
-    mfprint::g.selection = mfprint::kHeader;
-    mfprint::list_file_header();
-    mfprint::flush_listing();
-    listing = out.str();
-    kept = mfprint::g;
-    mfprint::g = mfprint::State{};
-  }
-  EXPECT_EQ(kept.version, 2);
-  EXPECT_EQ(kept.offset_new_meas, 0xffffffffu);
-  EXPECT_EQ(kept.offset_ref_meas, 1u);
-  EXPECT_EQ(kept.offset_settings, 28u);
-  EXPECT_EQ(kept.offset, 28u);
-  EXPECT_EQ(kept.depth, 1);
+  kvtest::BlockResult r;
+  int version = 0;
+  uint32_t offsets[3] = {};
+  r = kvtest::list_block(
+      [&](mfprint::Walk& w) {
+        mfprint::list_file_header(w);
+        version = w.version;
+        offsets[0] = w.offset_new_meas;
+        offsets[1] = w.offset_ref_meas;
+        offsets[2] = w.offset_settings;
+      },
+      b.bytes(), 0, -1, "block.mf", mfprint::kHeader);
+  const std::string& listing = r.out;
+  EXPECT_EQ(version, 2);
+  EXPECT_EQ(offsets[0], 0xffffffffu);
+  EXPECT_EQ(offsets[1], 1u);
+  EXPECT_EQ(offsets[2], 28u);
+  EXPECT_EQ(r.offset, 28u);
+  EXPECT_EQ(r.depth, 1);
   EXPECT_NE(listing.find("--> -1\n"), std::string::npos) << listing;
 }
 

@@ -1,13 +1,16 @@
-// The listing writer, the field readers and the field printers, called directly on a fresh state.
+// The walk's readers, names and field reporters with the listing writer as their consumer, and the listing
+// writer itself, called directly on fresh objects.
 #include "mfprint/listing.h"
 
 #include <gtest/gtest.h>
 
 #include <bitset>
 #include <functional>
+#include <sstream>
 #include <string>
 #include <utility>
 
+#include "mfprint/walk.h"
 #include "tests/support/block_run.h"
 #include "tests/support/measurement_builder.h"
 
@@ -15,7 +18,7 @@ namespace {
 
 using kvtest::BlockResult;
 using kvtest::list_block;
-using mfprint::g;
+using mfprint::Walk;
 
 std::string blanks(int n) {
   return std::string(static_cast<size_t>(n), ' ');
@@ -34,81 +37,92 @@ TEST(MeasurementBuilder, WritesBigEndianFieldsAndBothStampLayouts) {
   EXPECT_EQ(b.bytes().substr(18, 4), std::string("\0\0\0\x28", 4));
 }
 
+// The listing writer alone: what the calls write.
+std::string written(const std::function<void(mfprint::Listing&)>& calls) {
+  std::ostringstream out;
+  mfprint::Listing listing(*out.rdbuf(), "<stdout>");
+  calls(listing);
+  listing.flush();
+  return out.str();
+}
+
 // Where the contents and the interpretation go, by where the name and the contents end.
 TEST(Columns, ContentsAt28AndInterpretationAt46OrOneBlankPast) {
   struct Case {
     const char* what;
-    std::function<void()> body;
+    std::function<void(Walk&)> body;
+    std::string bytes;
     std::string expected;
   };
   const Case cases[] = {
-      {"name ending at column 28", [] { mfprint::byte_field("name_of_nineteen_c_"); },
+      {"name ending at column 28", [](Walk& w) { w.byte("name_of_nineteen_c_"); }, "\x01",
        "000000   name_of_nineteen_c_01"},
-      {"name past column 28", [] { mfprint::byte_field("name_of_twenty_chars"); },
+      {"name past column 28", [](Walk& w) { w.byte("name_of_twenty_chars"); }, "\x01",
        "000000   name_of_twenty_chars\n" + blanks(28) + "01"},
-      {"contents ending before 46",
-       [] { mfprint::put_interp("%d", mfprint::as_int16(mfprint::word_field("w"))); },
+      {"contents ending before 46", [](Walk& w) { w.says("%d", w.sword("w")); }, std::string("\x01\xff", 2),
        "000000   w                  01 ff             --> 511"},
       {"contents ending at 46",
-       [] {
-         mfprint::next_name("bits");
-         mfprint::bits_contents(28, mfprint::get_byte(), 18);
-         mfprint::put_interp("x");
+       [](Walk& w) {
+         w.next("each");
+         w.get_bytes(6);
+         w.show(mfprint::Show::kHexEach);
+         w.says("x");
        },
-       "000000   bits               000000000000000001 --> x"},
+       "abcdef", "000000   each               61 62 63 64 65 66  --> x"},
       {"contents past 46",
-       [] {
-         mfprint::next_name("bits");
-         mfprint::bits_contents(mfprint::kContentsColumn, 5, 20);
-         mfprint::put_interp("x");
+       [](Walk& w) {
+         w.next("bits");
+         w.get_u24();
+         w.show(mfprint::Show::kBits);
+         w.says("x");
        },
-       "000000   bits               00000000000000000101 --> x"},
+       "\x01\x02\x03", "000000   bits               000000010000001000000011 --> x"},
   };
   for (const Case& c : cases) {
-    BlockResult r = list_block(c.body, std::string("\x01\xff", 2), 0, 1);
+    BlockResult r = list_block(c.body, c.bytes, 0, 1);
     EXPECT_EQ(r.out, c.expected) << c.what;
   }
 }
 
 TEST(Columns, PutAtMovesRightWithBlanksAndLeftWithANewline) {
-  BlockResult r = list_block(
-      [] {
-        mfprint::put_at(0, "a");  // at column 0 already: no empty line
-        mfprint::put_at(4, "b");
-        mfprint::put_at(4, "c");  // passed: a new line
-        mfprint::put_at(5, "d");  // reached: nothing
-        mfprint::put_at(mfprint::kHere, "%s%d", "e", 7);
-      },
-      {}, 0, -1);
-  EXPECT_EQ(r.out, "a   b\n    cde7");
+  std::string out = written([](mfprint::Listing& l) {
+    l.put_at(0, "a");  // at column 0 already: no empty line
+    l.put_at(4, "b");
+    l.put_at(4, "c");  // passed: a new line
+    l.put_at(5, "d");  // reached: nothing
+    l.put_at(mfprint::kHere, "e7");
+  });
+  EXPECT_EQ(out, "a   b\n    cde7");
 }
 
-TEST(Columns, OutputOffWritesNothingButCountsColumns) {
+// The file header is read whether or not it is listed: a walk that does not report writes nothing.
+TEST(Columns, AWalkNotReportedWritesNothing) {
   BlockResult r = list_block(
-      [] {
-        g.output_on = false;
-        mfprint::put_at(10, "hidden");
-        g.output_on = true;
-        mfprint::put_at(20, "x");
+      [](Walk& w) {
+        w.report(false);
+        w.byte("hidden");
+        w.says("x");
+        w.report(true);
+        w.byte("shown");
       },
-      {}, 0, -1);
-  EXPECT_EQ(r.out, blanks(4) + "x");
+      "\x01\x02", 0, 1);
+  EXPECT_EQ(r.out, "000001   shown              02");
 }
 
 TEST(NameStack, DotsOpenLevelsWithTheSameOffset) {
   BlockResult r = list_block(
-      [] {
-        mfprint::set_depth(0);
-        mfprint::push_name("%s", "SECTION");
-        mfprint::get_byte();
-        mfprint::push_name("pod%d.flags", 3);  // two levels
-        mfprint::next_name("mode");            // replaces only "flags"
-        mfprint::set_depth(-1);
-        mfprint::next_name("next");  // a sibling of "pod3"
+      [](Walk& w) {
+        w.set_depth(0);
+        w.push("%s", "SECTION");
+        w.get_byte();
+        w.push("pod%d.flags", 3);  // two levels
+        w.next("mode");            // replaces only "flags"
+        w.set_depth(-1);
+        w.next("next");  // a sibling of "pod3"
       },
       "x", 0, -1);
   EXPECT_EQ(r.out,
-            "000000 SECTION\n"
+            "000000 SECTION              78\n"
             "000001   pod3\n"
             "000001     flags\n"
             "000001     mode\n"
@@ -127,9 +141,9 @@ TEST(NameStack, OffsetsHaveAtLeastSixDigits) {
                                                     {0xffffffff, "ffffffff\n       x"}};
   for (const auto& [offset, line] : cases) {
     BlockResult r = list_block(
-        [at = offset] {
-          g.offset = at;
-          mfprint::push_name("x");
+        [at = offset](Walk& w) {
+          w.set_offset(at);
+          w.push("x");
         },
         {}, 0, -1);
     EXPECT_EQ(r.out, line);
@@ -144,7 +158,7 @@ TEST(NameStack, SetDepthDropsOrKeepsLevelsAndNeverGoesBelowEmpty) {
   };
   const Case cases[] = {{2, -5, -1}, {2, -1, 1}, {2, 0, -1}, {-1, 0, -1}, {0, 3, 2}, {4, 1, 0}};
   for (const Case& c : cases) {
-    BlockResult r = list_block([&] { mfprint::set_depth(c.n); }, {}, 0, c.start);
+    BlockResult r = list_block([&](Walk& w) { w.set_depth(c.n); }, {}, 0, c.start);
     EXPECT_EQ(r.depth, c.depth) << "depth " << c.start << ", set_depth(" << c.n << ")";
   }
 }
@@ -154,15 +168,15 @@ TEST(Readers, ReadBigEndianAndCountTheOffset) {
   uint32_t u24 = 0, value = 0;
   std::string text;
   BlockResult r = list_block(
-      [&] {
-        byte = mfprint::get_byte();
-        word = mfprint::get_word();
-        u24 = mfprint::get_u24();
-        value = mfprint::get_long();
-        text = mfprint::get_string();
-        mfprint::skip_bytes(2);
-        mfprint::skip_to(g.offset);  // here already: reads nothing
-        mfprint::skip_to(20);
+      [&](Walk& w) {
+        byte = w.get_byte();
+        word = w.get_word();
+        u24 = w.get_u24();
+        value = w.get_long();
+        text = w.get_string();
+        w.skip(2);
+        w.skip_to(w.offset());  // here already: reads nothing
+        w.skip_to(20);
       },
       kvtest::MeasurementBuilder()
           .raw({0xfe, 0x80, 0x01})
@@ -183,9 +197,9 @@ TEST(Readers, ReadBigEndianAndCountTheOffset) {
 
 TEST(Readers, EndOfInputAndBackwardSkipAreFatal) {
   BlockResult eof = list_block(
-      [] {
-        mfprint::next_name("value");
-        mfprint::get_long();
+      [](Walk& w) {
+        w.next("value");
+        w.get_long();
       },
       "abc", 0, -1);
   EXPECT_FALSE(eof.completed);
@@ -193,9 +207,9 @@ TEST(Readers, EndOfInputAndBackwardSkipAreFatal) {
   EXPECT_EQ(eof.err, "block.mf : Premature EOF\n");
 
   BlockResult back = list_block(
-      [] {
-        mfprint::skip_bytes(4);
-        mfprint::skip_to(3);
+      [](Walk& w) {
+        w.skip(4);
+        w.skip_to(3);
       },
       "abcdef", 0, -1);
   EXPECT_FALSE(back.completed);
@@ -206,13 +220,13 @@ TEST(Readers, EndOfInputAndBackwardSkipAreFatal) {
 TEST(FieldPrinters, ShowBytesMostSignificantFirstAndReturnTheValue) {
   uint32_t u24 = 0, value = 0;
   BlockResult r = list_block(
-      [&] {
-        mfprint::byte_field_in("b");
-        mfprint::word_field("w");
-        u24 = mfprint::u24_field_in("u");
-        value = mfprint::long_field_in("l");
-        mfprint::long_field("l2");
-        mfprint::word_field_in("w2");
+      [&](Walk& w) {
+        w.byte_in("b");
+        w.word("w");
+        u24 = w.u24_in("u");
+        value = w.u32_in("l");
+        w.u32("l2");
+        w.word_in("w2");
       },
       kvtest::MeasurementBuilder()
           .byte(0xa0)
@@ -251,7 +265,7 @@ TEST(HexDump, WrapsAfterSixBytes) {
   };
   for (const Case& c : cases) {
     std::string text;
-    BlockResult r = list_block([&] { text = mfprint::string_field("s"); }, c.bytes, 0, 1);
+    BlockResult r = list_block([&](Walk& w) { text = w.string("s"); }, c.bytes, 0, 1);
     EXPECT_EQ(r.out, c.expected);
     EXPECT_EQ(text, c.bytes.substr(0, c.bytes.size() - 1));
   }
@@ -261,9 +275,9 @@ TEST(HexDump, StringsOfAnyLengthAreReadWhole) {
   std::string long_text(1000, 'x');
   std::string text;
   BlockResult r = list_block(
-      [&] {
-        text = mfprint::string_field_in("name");
-        mfprint::put_interp("\"%s\"", text.c_str());
+      [&](Walk& w) {
+        text = w.string_in("name");
+        w.says_quoted(text);
       },
       kvtest::MeasurementBuilder().string(long_text).byte(0x55).bytes(), 0, 0);
   EXPECT_EQ(text, long_text);
@@ -271,39 +285,71 @@ TEST(HexDump, StringsOfAnyLengthAreReadWhole) {
   EXPECT_TRUE(r.out.ends_with("\n" + blanks(28) + "78 78 78 78 00    --> \"" + long_text + "\""));
 }
 
-TEST(HexDump, BytesContentsMovesToColumn28EvenForNoBytes) {
+// A field of no bytes shows no contents; one of seven wraps, and its interpretation follows the last line.
+TEST(HexDump, ByteRunsWrapAndTheInterpretationFollowsTheirLastLine) {
   std::string bytes;
   BlockResult r = list_block(
-      [&] {
-        mfprint::next_name("none");
-        mfprint::bytes_contents(0);
-        mfprint::next_name("seven");
-        bytes = mfprint::bytes_contents(7);
-        mfprint::put_interp("done");
+      [&](Walk& w) {
+        w.next("none");
+        w.get_bytes(0);
+        w.next("seven");
+        bytes = w.get_bytes(7);
+        w.says("done");
       },
       "\x01\x02\x03\x04\x05\x06\x07", 0, 1);
-  EXPECT_EQ(r.out, "000000   none" + blanks(15) + "\n" + "000000   seven              01 02 03 04 05 06\n" +
-                       blanks(28) + "07" + blanks(16) + "--> done");
+  EXPECT_EQ(r.out, "000000   none\n000000   seven              01 02 03 04 05 06\n" + blanks(28) + "07" +
+                       blanks(16) + "--> done");
   EXPECT_EQ(bytes, "\x01\x02\x03\x04\x05\x06\x07");
 }
 
-TEST(BitsContents, WritesTheLowBitsMostSignificantFirst) {
+// Lines of an interpretation that stand beside the lines of the contents, one for one.
+TEST(HexDump, InterpretationBesideTheContents) {
   BlockResult r = list_block(
-      [] {
-        mfprint::bits_contents(2, 0xa5, 8);
-        mfprint::bits_contents(mfprint::kHere, 0x80000001u, 32);
-        mfprint::bits_contents(mfprint::kHere, 0xff, 1);
+      [](Walk& w) {
+        w.next("order");
+        w.interp_beside();
+        for (const char* line : {"a", "b"}) {
+          w.get_bytes(6);
+          w.says("%s", line);
+        }
       },
-      {}, 0, -1);
-  EXPECT_EQ(r.out, "  10100101100000000000000000000000000000011");
+      std::string(12, '\0'), 0, 1);
+  const std::string zeros = "00 00 00 00 00 00 ";
+  EXPECT_EQ(r.out, "000000   order              " + zeros + "--> a\n" + blanks(28) + zeros + "--> b");
+}
+
+TEST(BitsContents, WritesTheLowBitsMostSignificantFirst) {
+  std::string out = written([](mfprint::Listing& l) {
+    l.put_at(2, "");
+    l.bits(0xa5, 8);
+    l.bits(0x80000001u, 32);
+    l.bits(0xff, 1);
+  });
+  EXPECT_EQ(out, "  10100101100000000000000000000000000000011");
 }
 
 TEST(BitsContents, EveryWidthFrom1To32) {
   constexpr uint32_t kValue = 0xdeadbeef;
   for (int n = 1; n <= 32; ++n) {
-    BlockResult r = list_block([n] { mfprint::bits_contents(mfprint::kHere, kValue, n); }, {}, 0, -1);
-    EXPECT_EQ(r.out, std::bitset<32>(kValue).to_string().substr(static_cast<size_t>(32 - n))) << n << " bits";
+    std::string out = written([n](mfprint::Listing& l) { l.bits(kValue, n); });
+    EXPECT_EQ(out, std::bitset<32>(kValue).to_string().substr(static_cast<size_t>(32 - n))) << n << " bits";
   }
+}
+
+TEST(BitsContents, FieldsShownInBinaryAndAsChannelBits) {
+  BlockResult r = list_block(
+      [](Walk& w) {
+        w.next("byte");
+        w.get_byte();
+        w.show(mfprint::Show::kBits);
+        w.next("word");
+        w.get_word();
+        w.show(mfprint::Show::kChannelBits);
+      },
+      "\x81\x80\x01", 0, 1);
+  EXPECT_EQ(r.out,
+            "000000   byte               10000001\n"
+            "000001   word               b1000000000000001");
 }
 
 constexpr mfprint::Flag kAnalFlags[] = {{0x01, "ANAL_ON"}, {0x02, "ANAL_SEQ_CHECK"}};
@@ -323,9 +369,9 @@ TEST(FlagsInterp, ListsEveryNameWithBangForClearBits) {
     std::string input = "123456";
     input.push_back(static_cast<char>(c.value));
     BlockResult r = list_block(
-        [] {
-          mfprint::skip_bytes(6);
-          mfprint::flags_interp(mfprint::byte_field("flags"), kAnalFlags);
+        [](Walk& w) {
+          w.skip(6);
+          w.flags(w.byte("flags"), kAnalFlags);
         },
         input, 0, 1);
     EXPECT_EQ(r.out, c.expected) << "value " << c.value;
@@ -334,49 +380,83 @@ TEST(FlagsInterp, ListsEveryNameWithBangForClearBits) {
 
 constexpr mfprint::Flag kEndedFlags[] = {{0x0c, "MODE"}, {0x01, "ON"}, {0, nullptr}, {0x02, "NEVER"}};
 
-TEST(FlagsInterp, MultiBitMasksEndRowsAndLinesPast46) {
+TEST(FlagsInterp, MultiBitMasksAndEndRows) {
   BlockResult r = list_block(
-      [] {
-        mfprint::put_at(48, "x");
-        mfprint::flags_interp(0x04, kEndedFlags);
+      [](Walk& w) {
+        w.next("f");
+        w.flags(0x04, kEndedFlags);
       },
-      {}, 0, -1);
-  EXPECT_EQ(r.out, blanks(48) + "x\n" + blanks(46) + "--> MODE,\n" + blanks(50) + "!ON");
+      {}, 0, 1);
+  EXPECT_EQ(r.out, "000000   f" + blanks(36) + "--> MODE,\n" + blanks(50) + "!ON");
 
-  BlockResult empty = list_block([] { mfprint::flags_interp(1, {}); }, {}, 0, -1);
-  EXPECT_EQ(empty.out, "");
+  BlockResult empty = list_block(
+      [](Walk& w) {
+        w.next("f");
+        w.flags(1, {});
+      },
+      {}, 0, 1);
+  EXPECT_EQ(empty.out, "000000   f");
+}
+
+// A first line of an interpretation past column 46 goes one blank past it; a marked line after it goes on a
+// line of its own at 46, a continued one at 50.
+TEST(InterpLines, MarkedAndContinuedLines) {
+  BlockResult r = list_block(
+      [](Walk& w) {
+        w.next("f");
+        w.get_bytes(7);
+        w.show(mfprint::Show::kHexLine);
+        w.says("a");
+        w.more("b");
+        w.says("c");
+        w.wrap();
+        w.more("d");
+      },
+      std::string(7, '\x11'), 0, 1);
+  EXPECT_EQ(r.out, "000000   f                  11 11 11 11 11 11 11 --> ab\n" + blanks(46) + "--> c\n" +
+                       blanks(50) + "d");
 }
 
 TEST(ChanInterp, ListsChannelsDescendingAndWrapsBeforeColumn80) {
   const std::string pad = blanks(50);
   BlockResult pods = list_block(
-      [] {
-        mfprint::next_name("chan 95-80");
-        mfprint::bits_contents(mfprint::kContentsColumn, 0xffff, 16);
-        mfprint::chan_interp(0xffff, 5);
+      [](Walk& w) {
+        w.next("chan 95-80");
+        w.get_word();
+        w.show(mfprint::Show::kBits);
+        w.channel_list(0xffff, 5);
       },
-      {}, 0, 1);
+      "\xff\xff", 0, 1);
   EXPECT_EQ(pods.out, "000000   chan 95-80         1111111111111111  --> 95,94,93,92,91,90,89,88,87,\n" +
                           pad + "86,85,84,83,82,81,80");
 
-  BlockResult alloc =
-      list_block([] { mfprint::chan_interp(mfprint::word_field("chan_alloc"), 0); }, "\xff\xff", 0, 1);
+  BlockResult alloc = list_block([](Walk& w) { w.channel_list(w.word("chan_alloc"), 0); }, "\xff\xff", 0, 1);
   EXPECT_EQ(alloc.out, "000000   chan_alloc         ff ff             --> 15,14,13,12,11,10,9,8,7,6,5,\n" +
                            pad + "4,3,2,1,0");
 
-  BlockResult some = list_block([] { mfprint::chan_interp(0x8421, 2); }, {}, 0, -1);
-  EXPECT_EQ(some.out, blanks(46) + "--> 47,42,37,32");
+  BlockResult some = list_block(
+      [](Walk& w) {
+        w.next("c");
+        w.channel_list(0x8421, 2);
+      },
+      {}, 0, 1);
+  EXPECT_EQ(some.out, "000000   c" + blanks(36) + "--> 47,42,37,32");
 
-  BlockResult none = list_block([] { mfprint::chan_interp(0, 0); }, {}, 0, -1);
-  EXPECT_EQ(none.out, blanks(46) + "--> None");
+  BlockResult none = list_block(
+      [](Walk& w) {
+        w.next("c");
+        w.channel_list(0, 0);
+      },
+      {}, 0, 1);
+  EXPECT_EQ(none.out, "000000   c" + blanks(36) + "--> None");
 }
 
 TEST(SmallInterps, QuotedTextDecimalValueAndByteNumber) {
   BlockResult r = list_block(
-      [] {
-        mfprint::quoted_interp(mfprint::string_field("name"));
-        mfprint::decimal_interp(mfprint::byte_field("count"));
-        mfprint::byte_number_field("first");
+      [](Walk& w) {
+        w.says_quoted(w.string("name"));
+        w.says("%u", w.byte("count"));
+        w.byte_number("first");
       },
       std::string("AB\0\x05\xff", 5), 0, 1);
   EXPECT_EQ(r.out,
@@ -388,23 +468,48 @@ TEST(SmallInterps, QuotedTextDecimalValueAndByteNumber) {
 
 TEST(EntriesInThrees, LinesNamedAfterTheirFirstEntryOneLevelDown) {
   BlockResult r = list_block(
-      [] {
-        mfprint::next_name("table");
-        mfprint::entries_in_threes(
-            "entry", 4, 1, [](int j, uint32_t b) { mfprint::put_at(mfprint::kHere, "%d%02x ", j, b); });
+      [](Walk& w) {
+        w.next("table");
+        w.entries(mfprint::Table::kSamples, "entry", 4, 1);
       },
       "\x01\x02\x03\x04", 0, 1);
   EXPECT_EQ(r.out,
             "000000   table\n"
-            "000000     entry_1          001 102 203 \n"
-            "000003     entry_4          004 ");
+            "000000     entry_1          00000001 00000010 00000011 \n"
+            "000003     entry_4          00000100 ");
   EXPECT_EQ(r.depth, 1);
 
+  BlockResult status = list_block(
+      [](Walk& w) {
+        w.next("table");
+        w.entries(mfprint::Table::kStatusCodes, "status", 4, 1);
+      },
+      "\x01\x02\x03\x04", 0, 1);
+  EXPECT_EQ(status.out, "000000   table\n000000     status_1         00000001" + blanks(9) + "00000010" +
+                            blanks(9) + "00000011\n000003     status_4         00000100" + blanks(9));
+
   BlockResult none =
-      list_block([] { mfprint::entries_in_threes("entry", -1, 1, [](int, uint32_t) {}); }, "\x01", 0, 1);
+      list_block([](Walk& w) { w.entries(mfprint::Table::kSamples, "entry", -1, 1); }, "\x01", 0, 1);
   EXPECT_EQ(none.out, "");
   EXPECT_EQ(none.offset, 0u);
   EXPECT_EQ(none.depth, 1);
+}
+
+// A table cut by the end of the file: the whole entries read, the line the end falls in begun.
+TEST(EntriesInThrees, ACutTableShowsWhatWasRead) {
+  BlockResult r = list_block(
+      [](Walk& w) {
+        w.next("table");
+        w.entries(mfprint::Table::kSamples, "entry", 6, 2);
+      },
+      "\x01\x02\x03\x04\x05\x06\x07", 0, 1);
+  EXPECT_FALSE(r.completed);
+  EXPECT_EQ(r.out,
+            "000000   table\n"
+            "000000     entry_1          0000000100000010 0000001100000100 0000010100000110 \n"
+            "000006     entry_4" +
+                blanks(10));
+  EXPECT_EQ(r.err, "block.mf : Premature EOF\n");
 }
 
 TEST(NameOf, CodesPastTheTableTakeItsLastEntry) {

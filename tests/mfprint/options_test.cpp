@@ -13,11 +13,11 @@ namespace {
 using kvtest::MeasurementBuilder;
 
 // The four blocks in the order the settings section lists them.
-void list_the_rest() {
-  mfprint::list_format_state();
-  mfprint::list_files();
-  mfprint::list_trace();
-  mfprint::list_options();
+void list_the_rest(mfprint::Walk& w) {
+  mfprint::list_format_state(w);
+  mfprint::list_files(w);
+  mfprint::list_trace(w);
+  mfprint::list_options(w);
 }
 
 TEST(SettingsEnd, Version4) {
@@ -86,10 +86,10 @@ TEST(SettingsEnd, Version3) {
   b.string("").string("").string("");
   b.byte(0x01).byte(0x00).string("z80").raw({1, 2, 3, 1});
   auto r = kvtest::list_block(
-      [] {
-        mfprint::list_files();
-        mfprint::list_trace();
-        mfprint::list_options();
+      [](mfprint::Walk& w) {
+        mfprint::list_files(w);
+        mfprint::list_trace(w);
+        mfprint::list_options(w);
       },
       b.bytes(), 3);
   ASSERT_TRUE(r.completed) << r.err;
@@ -166,10 +166,10 @@ TEST(Files, LongNamesStayInStep) {
   b.string(name).string("").string(std::string(120, 'x')).string("");
   b.byte(0x00).byte(0x01).string(std::string(150, 'o')).raw({0x01, 1, 2, 3, 0});
   auto r = kvtest::list_block(
-      [] {
-        mfprint::list_files();
-        mfprint::list_trace();
-        mfprint::list_options();
+      [](mfprint::Walk& w) {
+        mfprint::list_files(w);
+        mfprint::list_trace(w);
+        mfprint::list_options(w);
       },
       b.bytes(), 4);
   ASSERT_TRUE(r.completed) << r.err;

@@ -154,7 +154,8 @@ TEST(Settings, ThresholdTypesAndVoltages) {
     for (int version : {3, 4}) {
       MeasurementBuilder b;
       thresholds(b, version, c.type, c.udef);
-      auto r = kvtest::list_block([] { mfprint::list_thresholds(1); }, b.bytes(), version, 1);
+      auto r =
+          kvtest::list_block([](mfprint::Walk& w) { mfprint::list_thresholds(w, 1); }, b.bytes(), version, 1);
       std::string udef_at = offset_text(version == 3 ? 2 : 1);
       char type[16];
       std::snprintf(type, sizeof type, "%02x", c.type);

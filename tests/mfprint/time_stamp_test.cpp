@@ -7,11 +7,11 @@
 #include <string>
 
 #include "mfprint/listing.h"
+#include "mfprint/walk.h"
 #include "tests/support/measurement_builder.h"
 
 namespace {
 
-using mfprint::g;
 using mfprint::TimeValue;
 
 // Bytes written as hexadecimal pairs with blanks between them: "20 01 2c".
@@ -35,37 +35,53 @@ std::string stamp_line(const std::string& raw, const std::string& time) {
   return s + std::string(46 - column, ' ') + "--> " + time;
 }
 
-// The listing writer and readers over the given bytes, as the file header leaves them for a version.
+// A walk over the given bytes, as the file header leaves it for a version, with the listing writer as its
+// consumer; the messages of a walk that ends early are kept.
 class StampListing {
  public:
-  StampListing(int version, const std::string& bytes) : in_(bytes) {
-    g = mfprint::State{};
-    g.input_name = "<stdin>";
-    g.in = &in_;
-    g.out = &out_;
-    g.err = &err_;
-    g.version = version;
+  StampListing(int version, const std::string& bytes)
+      : in_(bytes),
+        listing_(*out_.rdbuf(), "<stdout>"),
+        walk_(*in_.rdbuf(), "<stdin>", mfprint::kAllSections, listing_) {
+    walk_.version = version;
   }
-  std::string text() const {
-    mfprint::flush_listing();
+  // Runs the listing code; false when the walk ended early.
+  template <class Body>
+  bool list(Body body) {
+    try {
+      body(walk_);
+      walk_.finish();
+      return true;
+    } catch (const mfprint::Fatal& e) {
+      err_ << e.message << "\n";
+      return false;
+    }
+  }
+  std::string text() {
+    listing_.flush();
     return out_.str();
   }
   std::string messages() const { return err_.str(); }
+  uint32_t offset() const { return walk_.offset(); }
 
  private:
   std::istringstream in_;
   std::ostringstream out_;
   std::ostringstream err_;
+  mfprint::Listing listing_;
+  mfprint::Walk walk_;
 };
 
 std::string list_field(int version, const std::string& bytes, bool relative) {
   StampListing listing(version, bytes);
-  if (relative) {
-    mfprint::rel_time_field("stamp_1");
-  } else {
-    mfprint::time_field("stamp_1");
-  }
-  EXPECT_EQ(g.offset, bytes.size()) << "the whole stamp is read";
+  listing.list([relative](mfprint::Walk& w) {
+    if (relative) {
+      w.rel_time("stamp_1");
+    } else {
+      w.time("stamp_1");
+    }
+  });
+  EXPECT_EQ(listing.offset(), bytes.size()) << "the whole stamp is read";
   return listing.text();
 }
 
@@ -177,7 +193,7 @@ TEST(TimeField, OldStampsWithTopBitsInTheLowWordCountModulo2To62) {
 TEST(TimeField, EndOfInputInsideAStampPrintsNoTime) {
   for (auto [version, raw] : {std::pair{2, "01 00 00 00 00 00 00"}, std::pair{3, "20 01"}}) {
     StampListing listing(version, hex(raw));
-    EXPECT_ANY_THROW(mfprint::rel_time_field("trigger_time"));
+    EXPECT_FALSE(listing.list([](mfprint::Walk& w) { w.rel_time("trigger_time"); }));
     EXPECT_EQ(listing.messages(), "<stdin> : Premature EOF\n");
     EXPECT_EQ(listing.text(), "000000 trigger_time");
   }

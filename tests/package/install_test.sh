@@ -26,7 +26,7 @@ for p in $programs; do
   "$usr/bin/$p" --version | grep -qx "$p [0-9.]* (package kvfile [0-9.]*)" ||
     fail "$p --version does not say which version is the program's and which the package's"
 done
-for f in README.md LICENSE copyright changelog.gz examples/kv6045.mf examples/timing-640x350-d2.ras; do
+for f in README.md LICENSE copyright changelog.gz mfconv-json.schema.json examples/kv6045.mf examples/timing-640x350-d2.ras; do
   [[ -f $doc/$f ]] || fail "share/doc/kvfile/$f is not installed"
 done
 grep -q "Copyright (c) 2026 the KV6040/KV6045 file utilities authors" "$doc/LICENSE" || fail "LICENSE"

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "mfprint/listing.h"
+#include "mfprint/walk.h"
 
 namespace kvtest {
 
@@ -27,37 +28,33 @@ struct BlockResult {
   int depth = -1;          // the name stack's depth afterwards
 };
 
-// `depth` is that of the name on top of the stack; `input_name` the file name the messages give.
+// `depth` is that of the name on top of the stack; `input_name` the file name the messages give. The
+// listing code is called with a walk whose consumer is the listing writer.
 template <class Listing>
 BlockResult list_block(Listing listing, const std::string& bytes, int version, int depth = 1,
-                       const char* input_name = "block.mf") {
+                       const char* input_name = "block.mf", unsigned selection = mfprint::kAllSections) {
   std::istringstream in(bytes, std::ios::in | std::ios::binary);
   std::ostringstream out(std::ios::out | std::ios::binary);
   std::ostringstream err;
-  mfprint::State& g = mfprint::g;
-  g = mfprint::State{};
-  g.program_name = "mfprint";
-  g.input_name = input_name;
-  g.output_name = "<stdout>";
-  g.in = &in;
-  g.out = &out;
-  g.err = &err;
-  g.version = version;
-  g.output_on = true;
-  g.depth = depth;
+  mfprint::Listing writer(*out.rdbuf(), "<stdout>");
+  mfprint::Walk w(*in.rdbuf(), input_name, selection, writer);
+  w.version = version;
+  w.set_depth(depth + 1);
   BlockResult r;
   try {
-    listing();
+    listing(w);
+    w.finish();
     r.completed = true;
-  } catch (...) {
-    r.completed = false;  // fatal ends the run by throwing
+  } catch (const mfprint::Fatal& e) {
+    r.completed = false;  // the walk ends by throwing
+    if (e.end_line) writer.end_line();
+    err << e.message << "\n";
   }
-  mfprint::flush_listing();  // the line the listing ended inside
+  writer.flush();  // the line the listing ended inside
   r.out = out.str();
   r.err = err.str();
-  r.offset = g.offset;
-  r.depth = g.depth;
-  g = mfprint::State{};  // the streams are gone
+  r.offset = w.offset();
+  r.depth = w.depth();
   return r;
 }
 

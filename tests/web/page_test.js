@@ -1,0 +1,400 @@
+// The page in a real browser: Debian's chromium, driven by playwright-core, with the page served over http
+// and opened from disk. Every listing, download and picture is held against what the native programs
+// write for the same file and options.
+// Environment: KV_SOURCE (the source tree), KV_BUILD (the build with bin/, web/index.html and
+// web-test/node_modules).
+"use strict";
+
+const assert = require("node:assert/strict");
+const {spawn, spawnSync} = require("node:child_process");
+const fs = require("node:fs");
+const os = require("node:os");
+const path = require("node:path");
+const {after, before, describe, test} = require("node:test");
+
+const source = path.resolve(process.env.KV_SOURCE || path.join(__dirname, "../.."));
+const build = path.resolve(process.env.KV_BUILD || path.join(source, "build"));
+const bin = path.join(build, "bin");
+const examples = path.join(source, "examples");
+const pageFile = path.join(build, "web", "index.html");
+const shots = path.join(build, "web-test");
+const {chromium} = require(path.join(build, "web-test", "node_modules", "playwright-core"));
+
+const measurementFiles = fs.readdirSync(examples).filter((f) => f.endsWith(".mf")).sort();
+const rasterFiles = fs.readdirSync(examples).filter((f) => f.endsWith(".ras")).sort();
+
+// A native program run on a file of `dir`, named as the page names it.
+function native(program, args, dir = examples) {
+  const run = spawnSync(path.join(bin, program), args, {cwd: dir, maxBuffer: 1 << 28});
+  return {status: run.status, out: run.stdout, err: run.stderr.toString()};
+}
+
+// RGBA bytes of an image file, through ImageMagick.
+function rgba(file) {
+  const run = spawnSync("convert", [file, "-depth", "8", "rgba:-"], {maxBuffer: 1 << 28});
+  assert.equal(run.status, 0, run.stderr.toString());
+  return run.stdout;
+}
+
+function tempDir() {
+  return fs.mkdtempSync(path.join(os.tmpdir(), "kv-web-"));
+}
+
+let browser;
+let server;
+let serverUrl;
+
+before(async () => {
+  fs.mkdirSync(shots, {recursive: true});
+  server = spawn("/usr/bin/python3", ["-u", "-m", "http.server", "0", "--bind", "127.0.0.1", "--directory",
+                                      path.dirname(pageFile)], {stdio: ["ignore", "pipe", "pipe"]});
+  serverUrl = await new Promise((resolve, reject) => {
+    let text = "";
+    server.stdout.on("data", (d) => {
+      text += d;
+      const m = /port (\d+)/.exec(text);
+      if (m) resolve(`http://127.0.0.1:${m[1]}/index.html`);
+    });
+    server.on("exit", (code) => reject(new Error(`http.server ended with ${code}`)));
+  });
+  const root = process.getuid && process.getuid() === 0;
+  browser = await chromium.launch({
+    executablePath: "/usr/bin/chromium",
+    chromiumSandbox: !root,  // as root chromium runs only without its sandbox
+    args: ["--headless", "--disable-gpu", "--disable-quic", "--no-first-run", "--disable-background-networking",
+           "--disable-component-update", "--disable-sync"],
+  });
+});
+
+after(async () => {
+  if (browser) await browser.close();
+  if (server) server.kill();
+});
+
+// A page opened at `url`, failing on any console error or uncaught exception of the page.
+async function openPage(url, viewport = {width: 1280, height: 900}) {
+  const context = await browser.newContext({acceptDownloads: true, viewport});
+  const page = await context.newPage();
+  const errors = [];
+  page.on("console", (m) => { if (m.type() === "error") errors.push(m.text()); });
+  page.on("pageerror", (e) => errors.push(String(e)));
+  await page.goto(url);
+  await page.waitForSelector("body[data-ready]", {timeout: 20000});
+  return {page, errors, close: () => context.close()};
+}
+
+async function giveFile(page, name, buffer) {
+  await page.evaluate(() => { delete document.body.dataset.shown; });
+  await page.setInputFiles("#file", {name, mimeType: "application/octet-stream", buffer});
+  await page.waitForSelector(`body[data-shown="${name}"]`, {timeout: 20000});
+}
+
+async function download(page, click) {
+  const [file] = await Promise.all([page.waitForEvent("download"), click()]);
+  return fs.readFileSync(await file.path());
+}
+
+// The listing as the page shows it: mfprint's text, its sections under folds.
+async function pageListing(page) {
+  return page.$$eval("#listing pre", (pres) => pres.map((p) => p.textContent).join(""));
+}
+
+async function setMeasurementOptions(page, {meas = "n", kind = "t", labels = false, period = ""}) {
+  await page.selectOption("#m-meas", meas);
+  await page.selectOption("#m-kind", kind);
+  await page.setChecked("#m-labels", labels);
+  await page.fill("#m-period", period);
+  await page.dispatchEvent("#m-period", "change");
+}
+
+// Every download button of a measurement file against mfconv run with the arguments the button states.
+async function checkMeasurementDownloads(page, name) {
+  const buttons = await page.$$("#m-downloads button");
+  assert.ok(buttons.length >= 2, "VCD and JSON are offered at least");
+  for (const button of buttons) {
+    const args = JSON.parse(await button.getAttribute("data-args"));
+    const bytes = await download(page, () => button.click());
+    const want = native("mfconv", [...args, name]);
+    assert.equal(want.status, 0, want.err);
+    assert.ok(bytes.equals(want.out), `${name}: mfconv ${args.join(" ")} differs in the page`);
+  }
+}
+
+// The picture canvas's pixels against the native PNG of rfconv for the same options.
+async function checkPicture(page, name, options) {
+  await page.waitForFunction((want) => document.body.dataset.picture === want, [...options, "-fg"].join(" "));
+  const dir = tempDir();
+  const png = path.join(dir, "native.png");
+  const run = spawnSync(path.join(bin, "rfconv"), [...options, "-fn", name, png], {cwd: examples});
+  assert.equal(run.status, 0, run.stderr.toString());
+  const shown = await page.evaluate(() => {
+    const canvas = document.getElementById("picture");
+    const data = canvas.getContext("2d").getImageData(0, 0, canvas.width, canvas.height).data;
+    let text = "";
+    for (let i = 0; i < data.length; i += 0x8000) text += String.fromCharCode(...data.subarray(i, i + 0x8000));
+    return {width: canvas.width, height: canvas.height, pixels: btoa(text)};
+  });
+  const want = rgba(png);
+  const size = spawnSync("identify", ["-format", "%w %h", png]).stdout.toString().split(" ").map(Number);
+  assert.deepEqual([shown.width, shown.height], size, `${name} ${options.join(" ")}: picture size`);
+  assert.ok(Buffer.from(shown.pixels, "base64").equals(want), `${name} ${options.join(" ")}: picture pixels`);
+  // The page's PNG: the same pixels.
+  const pngBytes = await download(page, () => page.click('#r-downloads button[data-format="PNG"]'));
+  const mine = path.join(dir, "page.png");
+  fs.writeFileSync(mine, pngBytes);
+  assert.ok(rgba(mine).equals(want), `${name} ${options.join(" ")}: the page's PNG pixels`);
+  fs.rmSync(dir, {recursive: true});
+}
+
+async function checkRasterDownloads(page, name, options) {
+  for (const [format, option] of [["GIF", "-fg"], ["PCX", "-fp"], ["Sun raster", "-fs"], ["raster file", "-fc"]]) {
+    const button = `#r-downloads button[data-format="${format}"]`;
+    const want = native("rfconv", [...options, option, name]);
+    if (want.status !== 0) {
+      // No file then, but rfconv's message.
+      await page.click(button);
+      assert.equal(await page.textContent("#r-message"), want.err);
+      continue;
+    }
+    const bytes = await download(page, () => page.click(button));
+    assert.ok(bytes.equals(want.out), `${name}: rfconv ${options.join(" ")} ${option} differs in the page`);
+  }
+}
+
+// The value changes of a VCD's 1-bit wires, by wire name.
+function vcdWires(text) {
+  const words = text.split(/\s+/);
+  const names = new Map();
+  const wires = new Map();
+  let i = 0;
+  for (; i < words.length && words[i] !== "$enddefinitions"; ++i) {
+    if (words[i] === "$var" && words[i + 1] === "wire" && words[i + 2] === "1") {
+      names.set(words[i + 3], words[i + 4]);
+      wires.set(words[i + 4], []);
+    }
+  }
+  let time = 0;
+  let end = 0;
+  for (; i < words.length; ++i) {
+    const w = words[i];
+    if (w.startsWith("#")) {
+      time = Number(w.slice(1));
+      end = time;
+    } else if (w.startsWith("b")) {
+      ++i;
+    } else if (names.has(w.slice(1))) {
+      wires.get(names.get(w.slice(1))).push([time, w[0]]);
+    }
+  }
+  return {wires, end};
+}
+
+for (const where of ["http", "file"]) {
+  describe(`the page over ${where}`, () => {
+    let session;
+    let page;
+    before(async () => {
+      session = await openPage(where === "http" ? serverUrl : `file://${pageFile}`);
+      page = session.page;
+    });
+    after(async () => {
+      assert.deepEqual(session.errors, [], "no console errors");
+      await session.close();
+    });
+
+    test("lists each measurement file as mfprint -p, in four foldable sections", async () => {
+      for (const name of measurementFiles) {
+        await giveFile(page, name, fs.readFileSync(path.join(examples, name)));
+        const want = native("mfprint", ["-p", name]);
+        assert.equal(await pageListing(page), want.out.toString(), `${name}: the listing`);
+        assert.equal(await page.locator("#listing details").count(), 4, `${name}: four sections`);
+        assert.equal(await page.isVisible("#message"), false);
+      }
+      // A section folds away and opens again.
+      await page.click("#listing details:nth-of-type(2) summary");
+      assert.equal(await page.$eval("#listing details:nth-of-type(2)", (d) => d.open), false);
+      await page.focus("#listing details:nth-of-type(2) summary");
+      await page.keyboard.press("Enter");
+      assert.equal(await page.$eval("#listing details:nth-of-type(2)", (d) => d.open), true);
+    });
+
+    test("downloads the measurement's outputs as mfconv writes them", async () => {
+      const cases = [
+        {name: "kv6045.mf", options: {}},
+        {name: "kv6045.mf", options: {meas: "r", kind: "s"}},
+        {name: "kv6045-capture.mf", options: {labels: true, period: "10", kind: "t"}},
+        {name: "kv6040-v0.mf", options: {kind: "s", labels: true}},
+      ];
+      for (const {name, options} of cases) {
+        await giveFile(page, name, fs.readFileSync(path.join(examples, name)));
+        await setMeasurementOptions(page, options);
+        await checkMeasurementDownloads(page, name);
+      }
+    });
+
+    test("draws the capture's waveform from mfconv's VCD, zooms and pans", async () => {
+      const name = "kv6045-capture.mf";
+      await giveFile(page, name, fs.readFileSync(path.join(examples, name)));
+      await setMeasurementOptions(page, {});
+      const {wires, end} = vcdWires(native("mfconv", ["-fv", "-mn", "-kt", name]).out.toString());
+      const wave = await page.evaluate(() => {
+        const w = document.querySelector("#waves canvas").kvWave;
+        return {rows: w.rows, width: w.canvas.width, height: w.canvas.height, end: w.vcd.end,
+                trigger: w.triggers.map((t) => t.sample)};
+      });
+      assert.equal(wave.end, end);
+      assert.deepEqual(wave.trigger, [17], "the timing analyzer's trigger is marked");
+      const checked = await page.evaluate((wires) => {
+        const canvas = document.querySelector("#waves canvas");
+        const w = canvas.kvWave;
+        const g = canvas.getContext("2d");
+        const trace = (x, y) => {
+          const [r, gr, b] = g.getImageData(x, y, 1, 1).data;
+          return r === 11 && gr === 92 && b === 173;
+        };
+        const faults = [];
+        let n = 0;
+        const marks = w.triggers.map((t) => w.xOf((t.sample - 1) * w.ticksPerSample));
+        for (const row of w.rows) {
+          const changes = wires[row.name];
+          if (!changes || row.width !== 1) continue;
+          for (let k = 0; k < changes.length; ++k) {
+            const t = changes[k][0];
+            const next = k + 1 < changes.length ? changes[k + 1][0] : w.vcd.end;
+            if (w.xOf(next) - w.xOf(t) < 6) continue;
+            // A point of the level away from the trigger's mark.
+            let x = Math.round((w.xOf(t) + w.xOf(next)) / 2);
+            if (marks.some((m) => Math.abs(m - x) < 3)) x = Math.round(w.xOf(t) + 3);
+            const high = changes[k][1] === "1";
+            ++n;
+            if (trace(x, row.yHigh) !== high || trace(x, row.yLow) !== !high) {
+              faults.push(`${row.name} at ${t}: ${changes[k][1]}`);
+            }
+          }
+        }
+        return {faults, n};
+      }, Object.fromEntries(wires));
+      assert.deepEqual(checked.faults, []);
+      assert.ok(checked.n > 20, "the wires' levels were looked at");
+      await page.locator("#waves").screenshot({path: path.join(shots, `capture-waveform-${where}.png`)});
+
+      // Keys, then the wheel, zoom; the arrows pan; 0 shows all again.
+      const view = () => page.evaluate(() => {
+        const v = document.querySelector("#waves canvas").kvWave.view;
+        return {t0: v.t0, span: v.span};
+      });
+      await page.focus("#waves canvas");
+      await page.keyboard.press("+");
+      await page.keyboard.press("+");
+      const zoomed = await view();
+      assert.ok(zoomed.span < end);
+      await page.keyboard.press("ArrowRight");
+      assert.ok((await view()).t0 > zoomed.t0);
+      await page.keyboard.press("0");
+      assert.deepEqual(await view(), {t0: 0, span: end});
+      const box = await page.locator("#waves canvas").boundingBox();
+      await page.mouse.move(box.x + box.width / 2, box.y + box.height / 2);
+      await page.mouse.wheel(0, -100);
+      await page.waitForFunction(() => document.querySelector("#waves canvas").kvWave.view.span < 64);
+
+      // New above reference; the time axis once the period is given.
+      await setMeasurementOptions(page, {meas: "nr", kind: "s", period: "10"});
+      assert.equal(await page.locator("#waves canvas").count(), 2);
+      await setMeasurementOptions(page, {labels: true, period: "10"});
+      const names = await page.evaluate(() => document.querySelector("#waves canvas").kvWave.rows.map((r) => r.name));
+      assert.ok(names.includes("CLK") && names.includes("COUNT"), names.join(" "));
+    });
+
+    test("shows each screen dump as rfconv converts it and downloads its outputs", async () => {
+      for (const name of rasterFiles) {
+        await giveFile(page, name, fs.readFileSync(path.join(examples, name)));
+        await checkPicture(page, name, []);
+        await checkRasterDownloads(page, name, []);
+      }
+      await page.locator("#picture").screenshot({path: path.join(shots, `dump-picture-${where}.png`)});
+    });
+
+    test("applies rfconv's options to the picture and its downloads", async () => {
+      const name = "small-40x24-d2.ras";
+      await giveFile(page, name, fs.readFileSync(path.join(examples, name)));
+      await page.check("#r-turn");
+      await page.selectOption("#r-sw", "2");
+      await page.selectOption("#r-sh", "3");
+      await checkPicture(page, name, ["-r", "-s2:3"]);
+      await page.check("#r-border");
+      await page.selectOption("#r-bw", "4");
+      await page.selectOption("#r-bh", "2");
+      await page.check("#r-invert");
+      await checkPicture(page, name, ["-r", "-s2:3", "-b4:2", "-i"]);
+      await page.fill("#r-p1", "7");
+      await page.dispatchEvent("#r-p1", "change");
+      await page.check("#r-cset2");
+      await page.fill("#r-cv2", "7");
+      await page.$eval("#r-c2", (c) => {
+        c.value = "#12ab34";
+        c.dispatchEvent(new Event("change", {bubbles: true}));
+      });
+      const options = ["-r", "-s2:3", "-b4:2", "-i", "-p1=7", "-c7=18:171:52"];
+      await checkPicture(page, name, options);
+      await checkRasterDownloads(page, name, options);
+      for (const id of ["#r-turn", "#r-border", "#r-invert", "#r-cset2"]) await page.uncheck(id);
+      await page.selectOption("#r-sw", "1");
+      await page.selectOption("#r-sh", "1");
+      await page.fill("#r-p1", "");
+      await page.dispatchEvent("#r-p1", "change");
+      await checkPicture(page, name, []);
+    });
+
+    test("writes the printer stream of each of rfprint's twelve printers", async () => {
+      const name = "small-40x24-d2.ras";
+      await giveFile(page, name, fs.readFileSync(path.join(examples, name)));
+      const printers = await page.$$eval("#r-printer option", (o) => o.map((e) => e.value));
+      assert.equal(printers.length, 12);
+      for (const medium of printers) {
+        await page.selectOption("#r-printer", medium);
+        const bytes = await download(page, () => page.click("#r-print"));
+        const want = native("rfprint", [`-p${medium}`, name]);
+        assert.equal(want.status, 0, want.err);
+        assert.ok(bytes.equals(want.out), `rfprint -p${medium} differs in the page`);
+      }
+    });
+
+    test("shows the programs' own messages for damaged and unknown files", async () => {
+      const dir = tempDir();
+      const cases = [
+        {name: "cut.mf", bytes: fs.readFileSync(path.join(examples, "kv6045.mf")).subarray(0, 100),
+         program: ["mfprint", "-p"]},
+        {name: "cut.ras", bytes: fs.readFileSync(path.join(examples, "timing-640x350-d2.ras")).subarray(0, 300),
+         program: ["rfconv", "-fg"]},
+        {name: "notes.txt", bytes: Buffer.from("neither of the two\n"), program: ["mfprint", "-p"]},
+        {name: "empty", bytes: Buffer.alloc(0), program: ["rfconv"]},
+      ];
+      for (const c of cases) {
+        fs.writeFileSync(path.join(dir, c.name), c.bytes);
+        await giveFile(page, c.name, c.bytes);
+        if (c.name.endsWith(".ras")) await page.waitForFunction(() => document.body.dataset.picture === "failed");
+        const want = native(c.program[0], [...c.program.slice(1), c.name], dir);
+        assert.notEqual(want.status, 0);
+        assert.ok(await page.isVisible("#message"), `${c.name}: a message`);
+        const shown = await page.textContent("#message-text");
+        assert.ok(shown.includes(want.err), `${c.name}: ${JSON.stringify(shown)} holds ${JSON.stringify(want.err)}`);
+      }
+      fs.rmSync(dir, {recursive: true});
+      // The page goes on working.
+      await giveFile(page, "kv6045.mf", fs.readFileSync(path.join(examples, "kv6045.mf")));
+      assert.equal(await pageListing(page), native("mfprint", ["-p", "kv6045.mf"]).out.toString());
+      assert.equal(await page.isVisible("#message"), false);
+    });
+  });
+}
+
+test("reads on a phone's screen: nothing wider than the screen but the listing and pictures", async () => {
+  const session = await openPage(serverUrl, {width: 390, height: 800});
+  const {page} = session;
+  await giveFile(page, "kv6045-capture.mf", fs.readFileSync(path.join(examples, "kv6045-capture.mf")));
+  const wide = await page.evaluate(() => document.documentElement.scrollWidth);
+  assert.ok(wide <= 390, `the page is ${wide} pixels wide`);
+  await page.screenshot({path: path.join(shots, "phone.png"), fullPage: false});
+  assert.deepEqual(session.errors, []);
+  await session.close();
+});

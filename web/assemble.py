@@ -1,0 +1,36 @@
+#!/usr/bin/env python3
+"""Puts the page together as one file: the page's markup with its style, the Emscripten loader, the
+WebAssembly (base64, so that nothing is fetched and the page works opened from disk) and the page's script.
+Usage: assemble.py index.html page.css page.js kv.js kv.wasm out.html"""
+import base64
+import sys
+
+
+def script(text):
+    # A script's text ends at the first "</script": none may stand inside it.
+    return text.replace("</script", "<\\/script")
+
+
+def main():
+    page, style, code, loader, wasm, out = sys.argv[1:7]
+    with open(page, encoding="utf-8") as f:
+        html = f.read()
+    with open(style, encoding="utf-8") as f:
+        css = f.read()
+    with open(code, encoding="utf-8") as f:
+        js = f.read()
+    with open(loader, encoding="utf-8") as f:
+        module = f.read()
+    with open(wasm, "rb") as f:
+        binary = base64.b64encode(f.read()).decode("ascii")
+    scripts = "\n".join([module, f'const KV_WASM_BASE64 = "{binary}";', js])
+    for mark in ("/*KV:STYLE*/", "/*KV:SCRIPTS*/"):
+        if html.count(mark) != 1:
+            sys.exit(f"{page}: expected one {mark}")
+    html = html.replace("/*KV:STYLE*/", css).replace("/*KV:SCRIPTS*/", script(scripts))
+    with open(out, "w", encoding="utf-8") as f:
+        f.write(html)
+
+
+if __name__ == "__main__":
+    main()

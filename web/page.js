@@ -1,0 +1,788 @@
+// The page: runs mfprint, mfconv, rfconv and rfprint (compiled to WebAssembly, see glue.cpp) on the file the
+// user chooses, in this page, and shows and offers what they write.
+"use strict";
+
+const kMeasurementMagic = 0x71768241;  // mfprint's file identification
+const kRasterMagic = 0x610a5926;       // the raster file's magic number
+const kKindNames = {t: "timing", s: "state", g: "glitch"};
+
+const $ = (id) => document.getElementById(id);
+
+// ---- the programs ----
+
+// Runs one program as its command line would: args without the program name. Returns the exit status,
+// the standard output's bytes and the standard error's text.
+function runProgram(kv, program, args) {
+  const lines = [program, ...args].join("\n");
+  const size = kv.lengthBytesUTF8(lines) + 1;
+  const text = kv._malloc(size);
+  kv.stringToUTF8(lines, text, size);
+  const result = kv._kv_run(text);
+  kv._free(text);
+  const bytes = (data, length) => kv.HEAPU8.slice(data, data + length);
+  const out = bytes(kv._kv_out_data(result), kv._kv_out_size(result));
+  const err = new TextDecoder().decode(bytes(kv._kv_err_data(result), kv._kv_err_size(result)));
+  const status = kv._kv_status(result);
+  kv._kv_free(result);
+  return {status, out, err};
+}
+
+// The file as the programs see it: in the in-memory file system under its own name, so that their
+// messages and outputs name it as they would on the user's machine.
+function placeFile(kv, name, bytes) {
+  for (const old of kv.FS.readdir(".")) {
+    if (old !== "." && old !== "..") kv.FS.unlink(old);
+  }
+  let safe = name.replace(/[\n/]/g, "_") || "input";
+  kv.FS.writeFile(safe, bytes);
+  if (safe.startsWith("-")) safe = "./" + safe;  // not taken for an option
+  return safe;
+}
+
+function decodeBase64(text) {
+  const binary = atob(text);
+  const bytes = new Uint8Array(binary.length);
+  for (let i = 0; i < binary.length; ++i) bytes[i] = binary.charCodeAt(i);
+  return bytes;
+}
+
+// ---- small helpers ----
+
+function element(tag, attributes = {}, ...children) {
+  const e = document.createElement(tag);
+  for (const [key, value] of Object.entries(attributes)) {
+    if (key === "text") e.textContent = value;
+    else e.setAttribute(key, value);
+  }
+  for (const child of children) e.append(child);
+  return e;
+}
+
+function showNote(id, text, bad) {
+  const note = $(id);
+  note.hidden = !text;
+  note.textContent = text || "";
+  note.classList.toggle("bad", !!bad);
+}
+
+function saveBytes(bytes, name, type) {
+  const url = URL.createObjectURL(new Blob([bytes], {type: type || "application/octet-stream"}));
+  const a = element("a", {href: url, download: name});
+  document.body.append(a);
+  a.click();
+  a.remove();
+  setTimeout(() => URL.revokeObjectURL(url), 10000);
+}
+
+function baseName(name) {
+  const dot = name.lastIndexOf(".");
+  return dot > 0 ? name.slice(0, dot) : name;
+}
+
+// ---- VCD, as mfconv writes it ----
+
+const kUnits = {s: 1, ms: 1e-3, us: 1e-6, ns: 1e-9, ps: 1e-12, fs: 1e-15};
+
+function parseVcd(text) {
+  const vcd = {signals: [], comments: [], tick: 1e-9, end: 0};
+  const byId = new Map();
+  const scopes = [];
+  const words = text.split(/\s+/).filter((w) => w !== "");
+  let i = 0;
+  const until = () => {
+    const from = i;
+    while (i < words.length && words[i] !== "$end") ++i;
+    return words.slice(from, i++);
+  };
+  for (; i < words.length; ) {
+    const w = words[i++];
+    if (w === "$enddefinitions") {
+      until();
+      break;
+    } else if (w === "$scope") {
+      scopes.push(until()[1] || "");
+    } else if (w === "$upscope") {
+      until();
+      scopes.pop();
+    } else if (w === "$var") {
+      const [, width, id, name] = until();
+      const signal = {scope: scopes.join("."), name, width: Number(width), id, changes: []};
+      vcd.signals.push(signal);
+      byId.set(id, signal);
+    } else if (w === "$timescale") {
+      const m = /^(\d+)\s*([a-z]+)$/.exec(until().join(" "));
+      if (m) vcd.tick = Number(m[1]) * (kUnits[m[2]] || 1e-9);
+    } else if (w === "$comment") {
+      vcd.comments.push(until().join(" "));
+    } else if (w.startsWith("$")) {
+      until();
+    }
+  }
+  let time = 0;
+  for (; i < words.length; ++i) {
+    const w = words[i];
+    if (w[0] === "#") {
+      time = Number(w.slice(1));
+      vcd.end = Math.max(vcd.end, time);
+    } else if (w[0] === "b" || w[0] === "B" || w[0] === "r" || w[0] === "R") {
+      const signal = byId.get(words[++i]);
+      if (signal) signal.changes.push([time, w.slice(1)]);
+    } else if (w.startsWith("$")) {
+      // $dumpvars and its $end frame the first values
+    } else {
+      const signal = byId.get(w.slice(1));
+      if (signal) signal.changes.push([time, w[0]]);
+    }
+  }
+  // Each analyzer's trigger sample of each kind, from the comments of the header.
+  vcd.triggers = [];
+  for (const c of vcd.comments) {
+    const m = /^analyzer_(\d+):/.exec(c);
+    if (!m) continue;
+    for (const s of c.matchAll(/(\w+)_acq_status: trigger_smpnr (\d+)/g)) {
+      vcd.triggers.push({analyzer: Number(m[1]), kind: s[1], sample: Number(s[2])});
+    }
+  }
+  return vcd;
+}
+
+// ---- the waveform canvas ----
+
+const kLabelWidth = 120;
+const kRowHeight = 22;
+const kAxisHeight = 26;
+const kTrace = "#0b5cad";
+const kTriggerColour = "#c0392b";
+
+function niceStep(raw) {
+  const p = Math.pow(10, Math.floor(Math.log10(raw)));
+  for (const m of [1, 2, 5, 10]) {
+    if (m * p >= raw) return m * p;
+  }
+  return 10 * p;
+}
+
+function formatTime(seconds) {
+  const units = [["s", 1], ["ms", 1e-3], ["us", 1e-6], ["ns", 1e-9], ["ps", 1e-12]];
+  if (seconds === 0) return "0";
+  for (const [unit, scale] of units) {
+    if (Math.abs(seconds) >= scale * 0.999) return `${+(seconds / scale).toPrecision(6)} ${unit}`;
+  }
+  return `${seconds.toExponential(3)} s`;
+}
+
+// One waveform: the panel of one measurement. All panels shown share the view (the visible time span).
+class Wave {
+  constructor(vcd, title, view, ticksPerSample, periodSeconds, kind) {
+    this.vcd = vcd;
+    this.view = view;
+    this.ticksPerSample = ticksPerSample;
+    this.periodSeconds = periodSeconds;
+    this.triggers = vcd.triggers.filter((t) => t.kind === kindName(kind));
+    this.canvas = element("canvas", {tabindex: "0", role: "img", "aria-label": `waveform of the ${title}`});
+    this.box = element("div", {class: "wave"}, element("h4", {text: title}), this.canvas);
+    this.canvas.height = kAxisHeight + vcd.signals.length * kRowHeight + 4;
+    this.canvas.style.height = `${this.canvas.height}px`;
+    this.canvas.kvWave = this;
+  }
+
+  plotWidth() {
+    return this.canvas.width - kLabelWidth - 8;
+  }
+
+  xOf(t) {
+    return kLabelWidth + ((t - this.view.t0) / this.view.span) * this.plotWidth();
+  }
+
+  draw() {
+    const canvas = this.canvas;
+    const width = Math.max(200, Math.floor(canvas.clientWidth || 600));
+    if (canvas.width !== width) canvas.width = width;
+    const g = canvas.getContext("2d");
+    g.fillStyle = "#fff";
+    g.fillRect(0, 0, canvas.width, canvas.height);
+    g.font = "12px ui-monospace, monospace";
+    g.textBaseline = "middle";
+    this.drawAxis(g);
+    this.rows = [];
+    this.vcd.signals.forEach((signal, r) => {
+      const top = kAxisHeight + r * kRowHeight;
+      const row = {name: signal.name, scope: signal.scope, width: signal.width, yHigh: top + 4,
+                   yLow: top + kRowHeight - 4};
+      this.rows.push(row);
+      g.fillStyle = "#1b1b1b";
+      g.fillText(signal.name, 4, top + kRowHeight / 2, kLabelWidth - 8);
+      g.strokeStyle = "#eee";
+      g.beginPath();
+      g.moveTo(kLabelWidth, top + kRowHeight - 0.5);
+      g.lineTo(canvas.width, top + kRowHeight - 0.5);
+      g.stroke();
+      this.drawSignal(g, signal, row);
+    });
+    for (const trigger of this.triggers) {
+      const t = Math.max(0, trigger.sample - 1) * this.ticksPerSample;
+      const x = Math.round(this.xOf(t)) + 0.5;
+      if (x < kLabelWidth || x > canvas.width) continue;
+      g.strokeStyle = kTriggerColour;
+      g.setLineDash([4, 3]);
+      g.beginPath();
+      g.moveTo(x, kAxisHeight - 6);
+      g.lineTo(x, canvas.height);
+      g.stroke();
+      g.setLineDash([]);
+      g.fillStyle = kTriggerColour;
+      g.fillText(`T${trigger.analyzer}`, x + 3, kAxisHeight - 8);
+    }
+  }
+
+  drawAxis(g) {
+    const view = this.view;
+    const pixels = this.plotWidth();
+    const perSample = this.ticksPerSample;
+    // Steps in samples, or in seconds once the period is known.
+    const seconds = this.periodSeconds > 0;
+    const tickSeconds = seconds ? this.periodSeconds / perSample : 0;
+    const toUnit = (t) => (seconds ? t * tickSeconds : t / perSample);
+    const step = niceStep((toUnit(view.span) * 90) / pixels);
+    const first = Math.ceil(toUnit(view.t0) / step) * step;
+    g.fillStyle = "#5b5b5b";
+    g.strokeStyle = "#ddd";
+    g.fillText(seconds ? "time" : "sample", 4, 10);
+    for (let v = first; v <= toUnit(view.t0 + view.span) + step / 2; v += step) {
+      const t = seconds ? v / tickSeconds : v * perSample;
+      const x = Math.round(this.xOf(t)) + 0.5;
+      if (x > this.canvas.width) break;
+      g.beginPath();
+      g.moveTo(x, kAxisHeight - 4);
+      g.lineTo(x, this.canvas.height);
+      g.stroke();
+      g.fillText(seconds ? formatTime(v) : String(+v.toPrecision(10)), x + 2, 10);
+    }
+  }
+
+  drawSignal(g, signal, row) {
+    const changes = signal.changes;
+    if (changes.length === 0) return;
+    const view = this.view;
+    const left = kLabelWidth;
+    const right = this.canvas.width;
+    // The first change at or before the view's start.
+    let lo = 0;
+    let hi = changes.length - 1;
+    while (lo < hi) {
+      const mid = (lo + hi + 1) >> 1;
+      if (changes[mid][0] <= view.t0) lo = mid;
+      else hi = mid - 1;
+    }
+    g.save();
+    g.beginPath();
+    g.rect(left, row.yHigh - 3, right - left, row.yLow - row.yHigh + 6);
+    g.clip();
+    g.lineWidth = 1;
+    const mid = (row.yHigh + row.yLow) / 2;
+    const end = this.vcd.end;
+    for (let k = lo; k < changes.length; ++k) {
+      const [t, value] = changes[k];
+      const next = k + 1 < changes.length ? changes[k + 1][0] : end;
+      const x0 = Math.max(left, this.xOf(t));
+      const x1 = Math.min(right, this.xOf(next));
+      if (this.xOf(t) > right) break;
+      if (x1 < left) continue;
+      const known = !/[xXzZ]/.test(value);
+      g.strokeStyle = g.fillStyle = known ? kTrace : kTriggerColour;
+      g.beginPath();
+      if (signal.width === 1) {
+        // Whole pixels, as rectangles: a long stroked line is drawn in pieces whose joints blend.
+        const y = value === "1" ? row.yHigh : value === "0" ? row.yLow : Math.round(mid);
+        if (k > 0 && this.xOf(t) >= left) g.fillRect(Math.round(x0), row.yHigh, 1, row.yLow - row.yHigh + 1);
+        g.fillRect(Math.round(x0), y, Math.round(x1) - Math.round(x0) + 1, 1);
+      } else {
+        const a = Math.round(x0) + 0.5;
+        const b = Math.round(x1) + 0.5;
+        const bevel = Math.min(3, (b - a) / 2);
+        g.moveTo(a, mid);
+        g.lineTo(a + bevel, row.yHigh + 0.5);
+        g.lineTo(b - bevel, row.yHigh + 0.5);
+        g.lineTo(b, mid);
+        g.lineTo(b - bevel, row.yLow + 0.5);
+        g.lineTo(a + bevel, row.yLow + 0.5);
+        g.closePath();
+        g.stroke();
+        const text = known ? parseInt(value, 2).toString(16).toUpperCase() : value;
+        if (g.measureText(text).width + 8 < b - a) {
+          g.fillStyle = "#1b1b1b";
+          g.fillText(text, a + 5, mid + 0.5);
+        }
+      }
+    }
+    g.restore();
+  }
+}
+
+function kindName(kind) {
+  return kKindNames[kind];
+}
+
+// The view all panels share, with the mouse, touch and keys that move it.
+class WaveView {
+  constructor(end) {
+    this.end = Math.max(1, end);
+    this.waves = [];
+    this.fit();
+  }
+
+  fit() {
+    this.t0 = 0;
+    this.span = this.end;
+  }
+
+  zoom(factor, atT) {
+    const minSpan = Math.max(this.end / 100000, 2);
+    const span = Math.min(this.end, Math.max(minSpan, this.span * factor));
+    this.t0 = atT - ((atT - this.t0) * span) / this.span;
+    this.span = span;
+    this.clamp();
+  }
+
+  pan(dt) {
+    this.t0 += dt;
+    this.clamp();
+  }
+
+  clamp() {
+    this.t0 = Math.min(Math.max(0, this.t0), this.end - this.span);
+  }
+
+  redraw() {
+    for (const wave of this.waves) wave.draw();
+  }
+
+  attach(wave) {
+    this.waves.push(wave);
+    const canvas = wave.canvas;
+    const tAt = (clientX) => {
+      const box = canvas.getBoundingClientRect();
+      const x = ((clientX - box.left) * canvas.width) / box.width;
+      return this.t0 + ((x - kLabelWidth) / wave.plotWidth()) * this.span;
+    };
+    canvas.addEventListener("wheel", (e) => {
+      e.preventDefault();
+      this.zoom(e.deltaY > 0 ? 1.25 : 0.8, tAt(e.clientX));
+      this.redraw();
+    }, {passive: false});
+    let dragX = null;
+    canvas.addEventListener("pointerdown", (e) => {
+      dragX = e.clientX;
+      canvas.setPointerCapture(e.pointerId);
+      canvas.focus();
+    });
+    canvas.addEventListener("pointermove", (e) => {
+      if (dragX === null) return;
+      this.pan(tAt(dragX) - tAt(e.clientX));
+      dragX = e.clientX;
+      this.redraw();
+    });
+    const stop = () => { dragX = null; };
+    canvas.addEventListener("pointerup", stop);
+    canvas.addEventListener("pointercancel", stop);
+    canvas.addEventListener("keydown", (e) => {
+      const centre = this.t0 + this.span / 2;
+      const step = this.span * (e.shiftKey ? 0.5 : 0.1);
+      const keys = {
+        "+": () => this.zoom(0.8, centre), "=": () => this.zoom(0.8, centre),
+        "-": () => this.zoom(1.25, centre), "_": () => this.zoom(1.25, centre),
+        ArrowLeft: () => this.pan(-step), ArrowRight: () => this.pan(step),
+        Home: () => this.pan(-this.end), End: () => this.pan(this.end), 0: () => this.fit(),
+      };
+      const action = keys[e.key];
+      if (!action) return;
+      e.preventDefault();
+      action();
+      this.redraw();
+    });
+  }
+}
+
+// ---- the page ----
+
+class Page {
+  constructor(kv) {
+    this.kv = kv;
+    this.file = null;  // {name, bytes, arg}
+    const help = runProgram(kv, "mfconv", ["--help"]).out;
+    this.mfconvHelp = new TextDecoder().decode(help);
+    // The printers, as rfprint's help names them; the screen is the page's own picture.
+    const printers = new TextDecoder().decode(runProgram(kv, "rfprint", ["--help"]).out);
+    const list = printers.slice(printers.indexOf("could be :") + 10);
+    this.printers = list.split(/\s+/).filter((p) => p !== "" && p !== "Screen");
+    this.setUpControls();
+  }
+
+  // An mfconv option is offered once mfconv's help lists it.
+  mfconvHas(option) {
+    return new RegExp(`(^|[\\s\\[|])${option}(?=[\\s\\]|])`).test(this.mfconvHelp);
+  }
+
+  setUpControls() {
+    const fill = (id, from, to, chosen) => {
+      for (let v = from; v <= to; ++v) $(id).append(element("option", {value: v, text: v}));
+      $(id).value = String(chosen);
+    };
+    fill("r-sw", 1, 9, 1);
+    fill("r-sh", 1, 9, 1);
+    fill("r-bw", 0, 9, 1);
+    fill("r-bh", 1, 9, 1);
+    for (let cv = 0; cv < 4; ++cv) {
+      $("r-pixmap").append(element("label", {text: `${cv} → `},
+          element("input", {id: `r-p${cv}`, type: "number", min: "0", max: "255", placeholder: "as is",
+                            "aria-label": `output value of pixel value ${cv}`})));
+    }
+    for (let i = 0; i < 4; ++i) {
+      $("r-colours").append(element("label", {},
+          element("input", {type: "checkbox", id: `r-cset${i}`, "aria-label": `set colour ${i}`}),
+          element("input", {id: `r-cv${i}`, type: "number", min: "0", max: "255", value: String(i),
+                            "aria-label": `output value of colour ${i}`}),
+          element("input", {id: `r-c${i}`, type: "color", value: ["#ffffff", "#aaaaaa", "#555555", "#000000"][i],
+                            "aria-label": `colour ${i}`})));
+    }
+    for (const p of this.printers) $("r-printer").append(element("option", {value: p, text: p}));
+    for (const id of ["m-meas", "m-kind", "m-labels", "m-period", "m-unit"]) {
+      $(id).addEventListener("change", () => this.showMeasurementOutputs());
+    }
+    $("r-options").addEventListener("change", () => this.showPicture());
+    $("r-options").addEventListener("input", (e) => { if (e.target.type === "color") this.showPicture(); });
+    $("r-print").addEventListener("click", () => this.print());
+    if (this.mfconvHas("-mb")) $("m-meas").append(element("option", {value: "b", text: "both (downloads)"}));
+
+    $("file").addEventListener("change", () => {
+      if ($("file").files.length > 0) this.open($("file").files[0]);
+    });
+    document.addEventListener("dragover", (e) => {
+      e.preventDefault();
+      document.body.classList.add("dragging");
+    });
+    document.addEventListener("dragleave", () => document.body.classList.remove("dragging"));
+    document.addEventListener("drop", (e) => {
+      e.preventDefault();
+      document.body.classList.remove("dragging");
+      if (e.dataTransfer.files.length > 0) this.open(e.dataTransfer.files[0]);
+    });
+    new ResizeObserver(() => { if (this.view) this.view.redraw(); }).observe($("waves"));
+  }
+
+  run(program, args) {
+    return runProgram(this.kv, program, [...args, this.file.arg]);
+  }
+
+  async open(file) {
+    const bytes = new Uint8Array(await file.arrayBuffer());
+    this.openBytes(file.name, bytes);
+  }
+
+  // Shows the file: measurement and raster files are told apart by their first four bytes.
+  openBytes(name, bytes) {
+    this.file = {name, bytes, arg: placeFile(this.kv, name, bytes)};
+    const magic = bytes.length >= 4 ? new DataView(bytes.buffer, bytes.byteOffset).getUint32(0) : 0;
+    $("measurement").hidden = true;
+    $("raster").hidden = true;
+    $("message").hidden = true;
+    if (magic === kMeasurementMagic) {
+      this.showMeasurement();
+    } else if (magic === kRasterMagic) {
+      this.showRaster();
+    } else {
+      const list = this.run("mfprint", ["-p"]);
+      const conv = this.run("rfconv", []);
+      this.showMessage("Neither a measurement file nor a screen dump", `${list.err}\n${conv.err}`);
+    }
+    document.body.dataset.shown = name;
+  }
+
+  showMessage(title, text) {
+    $("message-title").textContent = title;
+    $("message-text").textContent = text;
+    $("message").hidden = false;
+  }
+
+  // ---- measurement files ----
+
+  showMeasurement() {
+    $("m-name").textContent = this.file.name;
+    $("measurement").hidden = false;
+    const listing = this.run("mfprint", ["-p"]);
+    this.showListing(new TextDecoder().decode(listing.out));
+    if (listing.status !== 0) {
+      this.showMessage("mfprint could not list the whole file", listing.err);
+      showNote("listing-message", listing.err, true);
+    } else {
+      showNote("listing-message", "");
+    }
+    this.showSummary();
+    this.makeMeasurementDownloads();
+    this.showMeasurementOutputs();
+  }
+
+  // The listing in its four sections, each under a fold; the text is mfprint's, whole.
+  showListing(text) {
+    const box = $("listing");
+    box.replaceChildren();
+    const lines = text.split(/(?<=\n)/);
+    let part = {title: null, text: ""};
+    const parts = [part];
+    for (const line of lines) {
+      if (/^[0-9a-f]{6} \S/.test(line)) {
+        part = {title: line.trimEnd(), text: ""};
+        parts.push(part);
+      }
+      part.text += line;
+    }
+    for (const p of parts) {
+      const pre = element("pre", {class: "listing-text", text: p.text});
+      if (p.title === null) {
+        box.append(pre);
+      } else {
+        const details = element("details", {open: ""}, element("summary", {text: p.title}), pre);
+        box.append(details);
+      }
+    }
+  }
+
+  showSummary() {
+    const box = $("summary");
+    box.replaceChildren();
+    if (this.mfconvHas("-fi")) {
+      const summary = this.run("mfconv", ["-fi"]);
+      box.append(element("pre", {text: new TextDecoder().decode(summary.out)}));
+      if (summary.status !== 0) box.append(element("pre", {class: "note bad", text: summary.err}));
+      return;
+    }
+    // mfconv's JSON tree: the fields that tell what the file holds, section by section.
+    const json = this.run("mfconv", ["-fj"]);
+    if (json.status !== 0) {
+      box.append(element("pre", {class: "note bad", text: json.err}));
+      return;
+    }
+    const tree = JSON.parse(new TextDecoder().decode(json.out));
+    const wanted = new Set(["version_number", "hw_configuration", "sw_configuration", "production_time",
+                            "date_time", "acq_mode", "trigger_smpnr", "#_meas_samples"]);
+    const table = element("table");
+    const add = (section, field) => {
+      const shown = field.value !== undefined && typeof field.value !== "object" ? field.value : field.text;
+      table.append(element("tr", {}, element("th", {text: section}), element("td", {text: field.name}),
+                           element("td", {text: String(shown ?? "")})));
+    };
+    const walk = (section, fields) => {
+      for (const f of fields || []) {
+        if (wanted.has(f.name) && (f.text !== null || f.value !== undefined)) add(section, f);
+        walk(section, f.fields);
+      }
+    };
+    for (const top of tree.fields || []) walk(top.name, top.fields);
+    box.append(table);
+  }
+
+  // The options the page shows, as mfconv's command line.
+  mfconvOptions(measurement) {
+    const args = [`-m${measurement}`, `-k${$("m-kind").value}`];
+    if ($("m-labels").checked) args.push("-l");
+    const period = $("m-period").value.trim();
+    if (period !== "") args.push(`-t${period}${$("m-unit").value}`);
+    return args;
+  }
+
+  periodSeconds() {
+    const period = Number($("m-period").value.trim());
+    return $("m-period").value.trim() !== "" && period > 0 ? period * kUnits[$("m-unit").value] : 0;
+  }
+
+  showMeasurementOutputs() {
+    if (!this.file) return;
+    this.showWaves();
+    this.showMeasurementDownloads();
+  }
+
+  showWaves() {
+    const box = $("waves");
+    box.replaceChildren();
+    const chosen = $("m-meas").value;
+    const measurements = chosen === "nr" || chosen === "b" ? ["n", "r"] : [chosen];
+    const names = {n: "new measurement", r: "reference measurement"};
+    const messages = [];
+    const loaded = [];
+    for (const m of measurements) {
+      const vcd = this.run("mfconv", ["-fv", ...this.mfconvOptions(m)]);
+      if (vcd.status !== 0) {
+        messages.push(`${names[m]}:\n${vcd.err}`);
+        continue;
+      }
+      loaded.push({m, vcd: parseVcd(new TextDecoder().decode(vcd.out))});
+    }
+    this.view = new WaveView(Math.max(0, ...loaded.map((l) => l.vcd.end)));
+    const seconds = this.periodSeconds();
+    for (const {m, vcd} of loaded) {
+      const perSample = seconds > 0 ? seconds / vcd.tick : 1;
+      const wave = new Wave(vcd, names[m], this.view, perSample, seconds, $("m-kind").value);
+      box.append(wave.box);
+      this.view.attach(wave);
+    }
+    this.view.redraw();
+    showNote("wave-message", messages.join("\n"), true);
+  }
+
+  // The download buttons stay while the file is shown (a click that ends an edit of the options must not
+  // lose its button); their command lines follow the options.
+  makeMeasurementDownloads() {
+    const box = $("m-downloads");
+    box.replaceChildren();
+    const formats = [["-fv", "VCD", ".vcd"], ["-fj", "JSON", ".json"], ["-fc", "CSV", ".csv"],
+                     ["-fs", "sigrok session", ".sr"]];
+    for (const [option, label, extension] of formats) {
+      if (!this.mfconvHas(option)) continue;
+      const button = element("button", {type: "button", "data-format": label, "data-option": option});
+      button.addEventListener("click", () => {
+        const args = JSON.parse(button.dataset.args);
+        const result = this.run("mfconv", args);
+        if (result.status !== 0) {
+          showNote("m-down-message", result.err, true);
+          return;
+        }
+        showNote("m-down-message", "");
+        saveBytes(result.out, baseName(this.file.name) + extension);
+      });
+      box.append(button);
+    }
+  }
+
+  showMeasurementDownloads() {
+    const chosen = $("m-meas").value;
+    const measurement = chosen === "nr" ? "n" : chosen;
+    for (const button of $("m-downloads").querySelectorAll("button")) {
+      const args = [button.dataset.option, ...this.mfconvOptions(measurement)];
+      button.dataset.args = JSON.stringify(args);
+      button.textContent = `${button.dataset.format} (mfconv ${args.join(" ")})`;
+    }
+  }
+
+  // ---- raster files ----
+
+  rfconvOptions() {
+    const args = [];
+    if ($("r-turn").checked) args.push("-r");
+    if ($("r-sw").value !== "1" || $("r-sh").value !== "1") args.push(`-s${$("r-sw").value}:${$("r-sh").value}`);
+    if ($("r-border").checked) args.push(`-b${$("r-bw").value}:${$("r-bh").value}`);
+    if ($("r-invert").checked) args.push("-i");
+    for (let cv = 0; cv < 4; ++cv) {
+      const v = $(`r-p${cv}`).value.trim();
+      if (v !== "") args.push(`-p${cv}=${v}`);
+    }
+    for (let i = 0; i < 4; ++i) {
+      if (!$(`r-cset${i}`).checked) continue;
+      const hex = $(`r-c${i}`).value;
+      const rgb = [1, 3, 5].map((k) => parseInt(hex.slice(k, k + 2), 16));
+      args.push(`-c${$(`r-cv${i}`).value}=${rgb.join(":")}`);
+    }
+    return args;
+  }
+
+  showRaster() {
+    $("r-name").textContent = this.file.name;
+    $("raster").hidden = false;
+    const box = $("r-downloads");
+    box.replaceChildren();
+    const formats = [["-fg", "GIF", ".gif"], ["-fn", "PNG", ".png"], ["-fp", "PCX", ".pcx"],
+                     ["-fs", "Sun raster", ".sun"], ["-fc", "raster file", ".ras"]];
+    for (const [option, label, extension] of formats) {
+      const button = element("button", {type: "button", "data-format": label, text: label});
+      button.addEventListener("click", () => this.convert(option, extension));
+      box.append(button);
+    }
+    this.showPicture();
+  }
+
+  // The picture is rfconv's GIF for the options set, decoded by the browser onto a canvas.
+  async pictureOf(args, canvas) {
+    const gif = this.run("rfconv", [...args, "-fg"]);
+    if (gif.status !== 0) return gif;
+    const image = await createImageBitmap(new Blob([gif.out], {type: "image/gif"}),
+                                          {colorSpaceConversion: "none", premultiplyAlpha: "none"});
+    canvas.width = image.width;
+    canvas.height = image.height;
+    canvas.getContext("2d", {willReadFrequently: true}).drawImage(image, 0, 0);
+    image.close();
+    return gif;
+  }
+
+  async showPicture() {
+    const args = this.rfconvOptions();
+    const shown = args.join(" ");
+    this.pictureArgs = shown;
+    document.body.dataset.picture = "";
+    const canvas = document.createElement("canvas");
+    const gif = await this.pictureOf(args, canvas);
+    if (this.pictureArgs !== shown) return;  // the options changed meanwhile
+    $("r-info").textContent = `rfconv ${[...args, "-fg"].join(" ")}\n${gif.err}`;
+    $("r-info").classList.toggle("bad", gif.status !== 0);
+    const picture = $("picture");
+    if (gif.status !== 0) {
+      picture.width = picture.height = 0;
+      this.showMessage("rfconv could not convert the file", gif.err);
+      document.body.dataset.picture = "failed";
+      return;
+    }
+    $("message").hidden = true;
+    picture.width = canvas.width;
+    picture.height = canvas.height;
+    picture.getContext("2d", {willReadFrequently: true}).drawImage(canvas, 0, 0);
+    document.body.dataset.picture = [...args, "-fg"].join(" ");
+  }
+
+  // The PNG: the pixels of rfconv's GIF for the options, through the browser's PNG encoder.
+  async savePng(name) {
+    const canvas = document.createElement("canvas");
+    const gif = await this.pictureOf(this.rfconvOptions(), canvas);
+    if (gif.status !== 0) {
+      showNote("r-message", gif.err, true);
+      return;
+    }
+    canvas.toBlob((blob) => saveBytes(blob, name, "image/png"), "image/png");
+  }
+
+  convert(option, extension) {
+    const name = baseName(this.file.name) + extension;
+    if (option === "-fn") {
+      this.savePng(name);
+      return;
+    }
+    const result = this.run("rfconv", [...this.rfconvOptions(), option]);
+    if (result.status !== 0) {
+      showNote("r-message", result.err, true);
+      return;
+    }
+    showNote("r-message", "");
+    saveBytes(result.out, name);
+  }
+
+  print() {
+    const medium = $("r-printer").value;
+    const result = this.run("rfprint", [`-p${medium}`]);
+    if (result.status !== 0) {
+      showNote("r-message", result.err, true);
+      return;
+    }
+    showNote("r-message", result.err);
+    saveBytes(result.out, `${baseName(this.file.name)}.${medium}.prn`);
+  }
+}
+
+// The programs start from the WebAssembly carried in this page itself: nothing is fetched, so the page
+// works from a web server and opened from disk alike.
+KvModule({wasmBinary: decodeBase64(KV_WASM_BASE64)}).then((kv) => {
+  kv.FS.mkdir("/files");
+  kv.FS.chdir("/files");
+  window.kvPage = new Page(kv);
+  window.kvRun = (program, args) => runProgram(kv, program, args);
+  $("loading").textContent = "";
+  document.body.dataset.ready = String(Math.round(performance.now()));
+}, (error) => {
+  $("loading").textContent = `The programs could not be started: ${error}`;
+});

@@ -1,0 +1,22 @@
+// rfconv's PNG writer for the page. The native writer loads libpng at run time, which the browser does not
+// have: the page makes the PNG itself with the browser's encoder from the same pixels (those of the GIF
+// that rfconv writes for the same options), so the page never asks rfconv for -fn.
+#include <ostream>
+
+#include "rfconv/conversion.h"
+
+namespace rfconv {
+
+void set_png_library(const char*) {}
+
+void load_png() {
+  fatal(false, "PNG output is made by the page itself, not by rfconv");
+}
+
+const char* png_check(const OutputImage&) {
+  return nullptr;
+}
+
+void write_png(const OutputImage&, const ColourMap&, ByteSink&, std::ostream&) {}
+
+}  // namespace rfconv
