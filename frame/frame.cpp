@@ -39,9 +39,7 @@ std::string with_argument(std::string_view format, std::string_view argument) {
   return text;
 }
 
-std::string format_text(const char* format, ...) {
-  va_list args;
-  va_start(args, format);
+std::string format_text(const char* format, va_list args) {
   va_list again;
   va_copy(again, args);
   std::string text;
@@ -52,7 +50,6 @@ std::string format_text(const char* format, ...) {
     text.resize(static_cast<size_t>(n));
   }
   va_end(again);
-  va_end(args);
   return text;
 }
 

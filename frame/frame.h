@@ -3,6 +3,7 @@
 // inputs into one folder (-d). Each program keeps its own words: the frame is handed them.
 #pragma once
 
+#include <cstdarg>
 #include <fstream>
 #include <iosfwd>
 #include <istream>
@@ -52,7 +53,7 @@ struct Fatal {
 std::string with_argument(std::string_view format, std::string_view argument);
 
 // The whole printf text, however long (a message names a file, and file names have no set length).
-std::string format_text(const char* format, ...) __attribute__((format(printf, 1, 2)));
+std::string format_text(const char* format, va_list args) __attribute__((format(printf, 1, 0)));
 
 // --help and --version, each only as the one argument, answered on `out`: --help with the usage line and
 // `help`, --version with the name line and "<name> <version> (package <package> <version>)". The status

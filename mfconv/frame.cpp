@@ -6,25 +6,24 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <filesystem>
-#include <fstream>
 #include <ios>
 #include <istream>
 #include <new>
 #include <ostream>
-#include <system_error>
 
 #include "mfconv/conversion.h"
 #include "mfconv/mfconv.h"
 #include "mfprint/mfprint.h"
-#include "package_version.h"
 
 namespace mfconv {
 
 namespace {
 
-constexpr const char* kBanner = "KV6040/KV6045 - Measurement File Conversion Utility, Version 1.0";
-constexpr const char* kNotice = "Linux edition, free to copy and use.\n";
+constexpr kvframe::Program kProgram = {"mfconv", "1.0",
+                                       "KV6040/KV6045 - Measurement File Conversion Utility, Version 1.0",
+                                       "Linux edition, free to copy and use.", 1};
+// The VCD's version line: the program's name line.
+constexpr const char* kBanner = kProgram.banner;
 // The usage line and the help around the formats' part, which the rows make.
 constexpr const char* kUsage =
     "Usage : %s [%s] [-mn|-mr|-mb] [-kt|-ks|-kg] [-l] [-t<n><unit>] [ifname [ofname]]\n";
@@ -41,8 +40,6 @@ constexpr const char* kHelp =
     "  -q           quiet: no banner\n"
     "  --help       shows this help\n"
     "  --version    shows the program's name line, its version and the package's\n";
-// --version: the name line, then this.
-constexpr const char* kVersion = "mfconv 1.0 (package " KV_PACKAGE_NAME " " KV_PACKAGE_VERSION ")\n";
 
 std::string help_text() {
   std::string text;
@@ -51,13 +48,6 @@ std::string help_text() {
   }
   return text + kHelp;
 }
-
-constexpr kvframe::Program kProgram = {"mfconv", "1.0", "", "", 1};  // for a run over many files
-
-// Thrown to end the run: the exit status (the message has been written).
-struct Exit {
-  int status;
-};
 
 std::string usage_line(const std::string& program_name) {
   std::string options;
@@ -135,30 +125,20 @@ bool convert(const Options& options, std::istream& in, const std::string& input_
 }  // namespace
 
 int run(const std::vector<std::string>& args, std::istream& in, std::ostream& out, std::ostream& err) {
-  const std::string program_name = args.empty() ? "mfconv" : args[0];
-  const auto write_err = [&err](const std::string& text) {
-    err.write(text.data(), static_cast<std::streamsize>(text.size()));
-  };
+  kvframe::Frame frame(kProgram, args, err);
+  const std::string& program_name = frame.program_name();
+  std::string usage = usage_line(program_name);
+  usage.pop_back();  // the newline
+  if (auto answered = kvframe::help_or_version(kProgram, args, usage, help_text(), out)) return *answered;
+  frame.set_usage(usage_line(program_name) + "\n");
   // Ends the run with the message (and the usage line); nothing has been written to the output.
-  const auto fail = [&](const std::string& message, bool usage = false) {
-    if (!message.empty()) write_err(message + "\n");
-    if (usage) write_err(usage_line(program_name) + (message.empty() ? "" : "\n"));
-    throw Exit{1};
+  const auto fail = [&](const std::string& message, bool usage_follows = false) {
+    if (message.empty()) frame.fatal(usage);  // the usage line alone
+    frame.fatal(message, usage_follows ? frame.usage() : "");
   };
-  int status = 0;
   std::string input_name = "<stdin>";
-  // --help and --version answer on the standard output, each only as the one argument.
-  if (args.size() == 2 && (args[1] == "--help" || args[1] == "--version")) {
-    out << (args[1] == "--help" ? usage_line(program_name) + help_text()
-                                : std::string(kBanner) + "\n" + kVersion);
-    out.flush();
-    return out ? 0 : 1;
-  }
-  try {
-    if (!kvframe::quiet_option(args)) {
-      write_err(std::string(kBanner) + "\n");
-      write_err(kNotice);
-    }
+  const int status = frame.guard(input_name, [&] {
+    frame.write_banner();
     Options options;
     try {
       options = parse_command_line(args);
@@ -168,7 +148,6 @@ int run(const std::vector<std::string>& args, std::istream& in, std::ostream& ou
     if (!options.folder.empty()) {
       // Many files: a run of its own for each, into the folder.
       const char* extension = format_of(options.format)->extension;
-      kvframe::Frame frame(kProgram, args, err);
       frame.set_usage(usage_line(program_name));
       return kvframe::run_each(frame, args, extension != nullptr ? extension : "out", run, in, out);
     }
@@ -180,63 +159,39 @@ int run(const std::vector<std::string>& args, std::istream& in, std::ostream& ou
       fail(kvframe::terminal_refusal());
     }
 
-    std::ifstream in_file;
-    std::istream* input = &in;
-    if (!options.files.empty()) {
-      input_name = options.files[0];
-      if (!mfprint::is_directory(input_name)) in_file.open(input_name, std::ios::in | std::ios::binary);
-      if (!in_file.is_open()) fail(input_name + " : Cannot open");
-      input = &in_file;
-    }
-    const std::string output_name = options.files.size() >= 2 ? options.files[1] : "<stdout>";
+    kvframe::Input input(options.files.empty() ? std::string() : options.files[0], !options.files.empty(),
+                         in);
+    input_name = input.name();
+    if (!input.open()) fail(input_name + " : Cannot open");
     // Writing over the input would destroy the measurement file.
-    if (options.files.size() >= 2 && mfprint::same_file(options.files[0], options.files[1])) {
+    kvframe::Output output(options.files.size() >= 2 ? options.files[1] : std::string(),
+                           options.files.size() >= 2, out);
+    const std::string output_name = output.name();
+    if (output.to_file() && kvframe::same_file(options.files[0], options.files[1])) {
       fail(output_name + " : Cannot create");
     }
 
     // The output file is created only when there is a document to write.
-    const bool to_file = options.files.size() >= 2;
-    std::ofstream out_file;
-    bool existed = false;
     auto open_output = [&]() -> std::streambuf* {
-      if (!to_file) return out.rdbuf();
-      std::error_code ec;
-      existed = std::filesystem::exists(output_name, ec);
-      out_file.open(output_name, std::ios::out | std::ios::binary | std::ios::trunc);
-      if (!out_file.is_open()) fail(output_name + " : Cannot create");
-      return out_file.rdbuf();
+      if (!output.open()) fail(output_name + " : Cannot create");
+      return output.stream().rdbuf();
     };
-    bool written = convert(options, *input, input_name, open_output, [&](const std::string& m) { fail(m); });
-    in_file.close();
-
-    if (to_file) {
-      out_file.close();
-      if (!written || !out_file) {
-        // A cut document would pass for a whole one: a file that this run created does not stay (a
-        // device or a file that was there before is left alone).
-        std::error_code ec;
-        if (!existed && std::filesystem::is_regular_file(output_name, ec))
-          std::filesystem::remove(output_name, ec);
-        fail(output_name + " : Write error");
-      }
-    } else {
-      out.flush();
-      if (!written || !out) fail(output_name + " : Write error");
+    bool written = false;
+    try {
+      written =
+          convert(options, input.stream(), input_name, open_output, [&](const std::string& m) { fail(m); });
+    } catch (const mfprint::Fatal& e) {
+      frame.fatal(e.message);
     }
-  } catch (const Exit& e) {
-    status = e.status;
-  } catch (const mfprint::Fatal& e) {
-    write_err(e.message + "\n");
-    status = 1;
-  } catch (const std::ios_base::failure&) {
-    // The input's file buffer throws when a read fails (a bad sector, a directory on standard input): an
-    // input error like the premature end.
-    write_err(input_name + " : Read error\n");
-    status = 1;
-  } catch (const std::bad_alloc&) {
-    write_err("Not enough memory\n");
-    status = 1;
-  }
+    input.close();
+    if (!output.close() || !written) {
+      // A cut document would pass for a whole one: a file that this run created does not stay (a device
+      // or a file that was there before is left alone).
+      output.discard();
+      fail(output_name + " : Write error");
+    }
+    return 0;
+  });
   err.flush();
   return status;
 }

@@ -12,9 +12,4 @@ namespace mfprint {
 // error stream. Returns the exit status: 0 after a complete listing, 1 after any fatal error.
 int run(const std::vector<std::string>& args, std::istream& in, std::ostream& out, std::ostream& err);
 
-// Whether a name is a directory, and whether two names are one file (another path, a symbolic or a hard
-// link); a name that cannot be looked up is neither.
-bool is_directory(const std::string& name);
-bool same_file(const std::string& a, const std::string& b);
-
 }  // namespace mfprint

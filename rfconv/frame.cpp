@@ -120,16 +120,7 @@ int convert(const kvframe::Frame& frame, const Conversion& conv, std::istream& i
 void fatal(bool usage, const char* format, ...) {
   va_list args;
   va_start(args, format);
-  va_list again;
-  va_copy(again, args);
-  std::string text;
-  const int n = std::vsnprintf(nullptr, 0, format, args);
-  if (n > 0) {
-    text.resize(static_cast<size_t>(n) + 1);
-    std::vsnprintf(text.data(), text.size(), format, again);
-    text.resize(static_cast<size_t>(n));
-  }
-  va_end(again);
+  std::string text = kvframe::format_text(format, args);
   va_end(args);
   throw kvframe::Fatal{text, usage};
 }

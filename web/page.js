@@ -38,11 +38,47 @@ function placeFile(kv, name, bytes) {
   return safe;
 }
 
-function decodeBase64(text) {
-  const binary = atob(text);
-  const bytes = new Uint8Array(binary.length);
-  for (let i = 0; i < binary.length; ++i) bytes[i] = binary.charCodeAt(i);
-  return bytes;
+// The WebAssembly as the page carries it: gzip-compressed, in base64.
+async function carriedWasm() {
+  const text = document.getElementById("kv-wasm").textContent.trim();
+  let bytes;
+  if (Uint8Array.fromBase64) {
+    bytes = Uint8Array.fromBase64(text);
+  } else {
+    const binary = atob(text);
+    bytes = new Uint8Array(binary.length);
+    for (let i = 0; i < binary.length; ++i) bytes[i] = binary.charCodeAt(i);
+  }
+  const stream = new Blob([bytes]).stream().pipeThrough(new DecompressionStream("gzip"));
+  return new Uint8Array(await new Response(stream).arrayBuffer());
+}
+
+// rfconv's 8-bit Sun raster (standard type, with the red, green and blue colour map) drawn on the canvas;
+// false for any other kind.
+function sunRaster(bytes, canvas) {
+  const view = new DataView(bytes.buffer, bytes.byteOffset, bytes.byteLength);
+  if (bytes.length < 32 || view.getUint32(0) !== 0x59a66a95) return false;
+  const [width, height, depth, , type, mapType, mapLength] = [1, 2, 3, 4, 5, 6, 7].map((i) => view.getUint32(4 * i));
+  if (depth !== 8 || type !== 1 || mapType !== 1 || mapLength !== 768) return false;
+  const stride = Math.ceil(width / 2) * 2;
+  const rows = 32 + 768;
+  if (bytes.length < rows + stride * height) return false;
+  canvas.width = width;
+  canvas.height = height;
+  const g = canvas.getContext("2d", {willReadFrequently: true});
+  const image = g.createImageData(width, height);
+  for (let y = 0; y < height; ++y) {
+    for (let x = 0; x < width; ++x) {
+      const v = bytes[rows + y * stride + x];
+      const at = 4 * (y * width + x);
+      image.data[at] = bytes[32 + v];
+      image.data[at + 1] = bytes[32 + 256 + v];
+      image.data[at + 2] = bytes[32 + 512 + v];
+      image.data[at + 3] = 255;
+    }
+  }
+  g.putImageData(image, 0, 0);
+  return true;
 }
 
 // ---- small helpers ----
@@ -671,33 +707,36 @@ class Page {
     this.showPicture();
   }
 
-  // The picture is rfconv's GIF for the options set, decoded by the browser onto a canvas.
+  // The picture for the options: rfconv's GIF decoded by the browser, or, for output values above GIF's
+  // 15, its 8-bit Sun raster with its colour map, decoded here. Returns rfconv's result, the canvas drawn.
   async pictureOf(args, canvas) {
     const gif = this.run("rfconv", [...args, "-fg"]);
-    if (gif.status !== 0) return gif;
+    const sun = gif.status !== 0 ? this.run("rfconv", [...args, "-fs"]) : null;
+    if (sun && sun.status === 0 && sunRaster(sun.out, canvas)) return {...sun, args: [...args, "-fs"]};
+    if (gif.status !== 0) return {...gif, args: [...args, "-fg"]};
     const image = await createImageBitmap(new Blob([gif.out], {type: "image/gif"}),
                                           {colorSpaceConversion: "none", premultiplyAlpha: "none"});
     canvas.width = image.width;
     canvas.height = image.height;
     canvas.getContext("2d", {willReadFrequently: true}).drawImage(image, 0, 0);
     image.close();
-    return gif;
+    return {...gif, args: [...args, "-fg"]};
   }
 
   async showPicture() {
     const args = this.rfconvOptions();
     const shown = args.join(" ");
     this.pictureArgs = shown;
-    document.body.dataset.picture = "";
+    delete document.body.dataset.picture;  // until the picture is drawn: then its options, or "failed"
     const canvas = document.createElement("canvas");
-    const gif = await this.pictureOf(args, canvas);
+    const made = await this.pictureOf(args, canvas);
     if (this.pictureArgs !== shown) return;  // the options changed meanwhile
-    $("r-info").textContent = `rfconv ${[...args, "-fg"].join(" ")}\n${gif.err}`;
-    $("r-info").classList.toggle("bad", gif.status !== 0);
+    $("r-info").textContent = `rfconv ${made.args.join(" ")}\n${made.err}`;
+    $("r-info").classList.toggle("bad", made.status !== 0);
     const picture = $("picture");
-    if (gif.status !== 0) {
+    if (made.status !== 0) {
       picture.width = picture.height = 0;
-      this.showMessage("rfconv could not convert the file", gif.err);
+      this.showMessage("rfconv could not convert the file", made.err);
       document.body.dataset.picture = "failed";
       return;
     }
@@ -705,10 +744,10 @@ class Page {
     picture.width = canvas.width;
     picture.height = canvas.height;
     picture.getContext("2d", {willReadFrequently: true}).drawImage(canvas, 0, 0);
-    document.body.dataset.picture = [...args, "-fg"].join(" ");
+    document.body.dataset.picture = JSON.stringify(args);
   }
 
-  // The PNG: the pixels of rfconv's GIF for the options, through the browser's PNG encoder.
+  // The PNG: the pixels of the picture for the options, through the browser's PNG encoder.
   async savePng(name) {
     const canvas = document.createElement("canvas");
     const gif = await this.pictureOf(this.rfconvOptions(), canvas);
@@ -748,7 +787,7 @@ class Page {
 
 // The programs start from the WebAssembly carried in this page itself: nothing is fetched, so the page
 // works from a web server and opened from disk alike.
-KvModule({wasmBinary: decodeBase64(KV_WASM_BASE64)}).then((kv) => {
+carriedWasm().then((wasmBinary) => KvModule({wasmBinary})).then((kv) => {
   kv.FS.mkdir("/files");
   kv.FS.chdir("/files");
   window.kvPage = new Page(kv);

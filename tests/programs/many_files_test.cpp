@@ -244,4 +244,23 @@ TEST_F(ManyFiles, BinaryOutputIsRefusedOnATerminal) {
   }
 }
 
+// On a terminal a run over several files shows one progress line, which a file's messages interrupt, and
+// ends with the count of inputs and of failures.
+TEST_F(ManyFiles, ATerminalShowsAProgressLine) {
+  if (!have_script()) GTEST_SKIP() << "script(1) cannot run here";
+  const std::string good = kvtest::source_path("examples/small-40x24-d2.ras");
+  const std::string command =
+      kvtest::bin_dir() + "/rfconv -d" + path("out") + " " + good + " " + path("none.ras");
+  const TerminalRun r = on_terminal(command);
+  EXPECT_EQ(r.status, 1) << r.shown;
+  for (const std::string& shown : {"\r\033[K[1/2] " + good, "\r\033[K[2/2] " + path("none.ras"),
+                                   "\r\033[K" + path("none.ras") + " : Cannot open\r\n",
+                                   std::string("\r\033[K2 inputs, 1 failed\r\n")}) {
+    EXPECT_NE(r.shown.find(shown), std::string::npos) << shown << " in " << r.shown;
+  }
+  EXPECT_EQ(r.shown.find("Input :"), std::string::npos) << "no informational lines under the progress line";
+  EXPECT_EQ(r.shown.find(" -> "), std::string::npos) << "no line per file";
+  EXPECT_TRUE(fs::exists(path("out/small-40x24-d2.gif")));
+}
+
 }  // namespace

@@ -126,7 +126,7 @@ async function checkMeasurementDownloads(page, name) {
 
 // The picture canvas's pixels against the native PNG of rfconv for the same options.
 async function checkPicture(page, name, options) {
-  await page.waitForFunction((want) => document.body.dataset.picture === want, [...options, "-fg"].join(" "));
+  await page.waitForFunction((want) => document.body.dataset.picture === want, JSON.stringify(options));
   const dir = tempDir();
   const png = path.join(dir, "native.png");
   const run = spawnSync(path.join(bin, "rfconv"), [...options, "-fn", name, png], {cwd: examples});
@@ -351,6 +351,12 @@ for (const where of ["http", "file"]) {
       const options = ["-r", "-s2:3", "-b4:2", "-i", "-p1=7", "-c7=18:171:52"];
       await checkPicture(page, name, options);
       await checkRasterDownloads(page, name, options);
+      // Output values above GIF's 15: the picture from rfconv's Sun raster.
+      await page.fill("#r-p1", "200");
+      await page.dispatchEvent("#r-p1", "change");
+      const wide = ["-r", "-s2:3", "-b4:2", "-i", "-p1=200", "-c7=18:171:52"];
+      await checkPicture(page, name, wide);
+      await checkRasterDownloads(page, name, wide);
       for (const id of ["#r-turn", "#r-border", "#r-invert", "#r-cset2"]) await page.uncheck(id);
       await page.selectOption("#r-sw", "1");
       await page.selectOption("#r-sh", "1");
