@@ -160,6 +160,48 @@ char* put_number(char* w, uint32_t v) {
   return w + n;
 }
 
+// The digits of a number below 100000, made once for the two places a table's entry stands in (the
+// table's "entries" and its line's "values"): eight characters, `size` of them the digits.
+struct Digits {
+  uint64_t word = 0;
+  size_t size = 0;
+};
+
+Digits digits_of(uint32_t v) {
+  Digits d;
+  if constexpr (std::endian::native == std::endian::little) {
+    d.size = 1 + size_t{v >= 10} + size_t{v >= 100} + size_t{v >= 1000} + size_t{v >= 10000};
+    d.word = five_digits(v) >> (8 * (5 - d.size));
+  } else {
+    char text[8] = {};
+    d.size = static_cast<size_t>(std::to_chars(text, text + 8, v).ptr - text);
+    std::memcpy(&d.word, text, 8);
+  }
+  return d;
+}
+
+// Adds n (0 to 9) to the number of the digits, which stays below 10^8: in a register, each digit a byte.
+void add_to(Digits& d, unsigned n) {
+  constexpr uint64_t kZeros = 0x3030303030303030;
+  const unsigned shift = static_cast<unsigned>(8 * (8 - d.size));
+  // The digit values, the least significant digit in the lowest byte.
+  uint64_t r = (__builtin_bswap64(d.word) >> shift) - (kZeros >> shift) + n;
+  // Each byte of 10 or more carries into the next one up: +246 makes it pass 255 and carry, and the bytes
+  // that do not take 246 back.
+  r += 0xF6F6F6F6F6F6F6F6;
+  r -= ((r & 0x8080808080808080) >> 7) * 246;
+  const size_t size = r == 0 ? 1 : static_cast<size_t>(8 - __builtin_clzll(r) / 8);
+  d.size = std::max(d.size, size);
+  const unsigned out = static_cast<unsigned>(8 * (8 - d.size));
+  d.word = __builtin_bswap64((r + (kZeros >> out)) << out);
+}
+
+// Into room for eight characters.
+char* put_digits(char* w, const Digits& d) {
+  std::memcpy(w, &d.word, 8);
+  return w + d.size;
+}
+
 // Whether a byte goes into a JSON string as it is (no escape, no second byte).
 constexpr auto kPlain = [] {
   std::array<bool, 256> table{};
@@ -377,47 +419,6 @@ void append_value(std::string& out, const mfprint::Value& v) {
   }
 }
 
-// A number in decimal that counts up in place.
-class Counter {
- public:
-  explicit Counter(uint32_t v)
-      : size_(static_cast<size_t>(std::to_chars(digits_, digits_ + 12, v).ptr - digits_)) {}
-  // Into room for 16 characters.
-  char* put(char* w) const {
-    std::memcpy(w, digits_, 16);
-    return w + size_;
-  }
-  void add(unsigned n) {
-    unsigned carry = n;
-    for (size_t p = size_; p-- > 0 && carry != 0;) {
-      const unsigned d = static_cast<unsigned>(digits_[p] - '0') + carry;
-      digits_[p] = static_cast<char>('0' + d % 10);
-      carry = d / 10;
-    }
-    if (carry != 0) {  // a new first digit
-      std::memmove(digits_ + 1, digits_, size_++);
-      digits_[0] = static_cast<char>('0' + carry);
-    }
-  }
-
- private:
-  char digits_[16] = {};
-  size_t size_;
-};
-
-// The decimal digits of every 16-bit number, eight characters each, the last one their count.
-const std::vector<std::array<char, 8>>& digits16() {
-  static const std::vector<std::array<char, 8>> table = [] {
-    std::vector<std::array<char, 8>> t(65536);
-    for (size_t v = 0; v < t.size(); ++v) {
-      char* end = std::to_chars(t[v].data(), t[v].data() + 7, v).ptr;
-      t[v][7] = static_cast<char>(end - t[v].data());
-    }
-    return t;
-  }();
-  return table;
-}
-
 // The document written node by node: the nodes still open, and whether each has fields yet.
 class Document {
  public:
@@ -475,17 +476,22 @@ class Document {
     open_.emplace_back(depth, false);
   }
 
-  // The lines of a run of entries, the most common nodes: each written in one room of a fixed size. The
-  // line numbers and the offsets count up in place as decimal digits, and the values are taken whole from
-  // a table of the digits of every 16-bit number.
-  void entry_lines(const mfprint::Entries& e) {
+  // The lines of a run of entries, the most common nodes: each written in one room of a fixed size.
+  // `digits` are those of the run's entries when its table's heading has made them.
+  void entry_lines(const mfprint::Entries& e, const std::vector<Digits>& digits) {
     const size_t n = e.size();
     if (n == 0) return;
     if (e.stem.size() > 32 || open_.size() > 32 || !plain(e.stem)) return entry_lines_slowly(e);
-    const auto& digits = digits16();
     const size_t width = static_cast<size_t>(e.width);
-    // The name's number and the offset: digits right-aligned in buffers of their own.
-    Counter number(1), offset(e.offset);
+    uint32_t offset = e.offset;
+    // The line's number and offset count up in their digits (on a little-endian machine, below 10^8).
+    const bool count = std::endian::native == std::endian::little && offset + e.bytes.size() < 100000000;
+    Digits number = digits_of(1), at = count ? digits_of(0) : Digits{};
+    if (count) {
+      char text[16] = {};
+      at.size = static_cast<size_t>(std::to_chars(text, text + 8, offset).ptr - text);
+      std::memcpy(&at.word, text, 8);
+    }
     const unsigned char* b = e.bytes.data();
     // What every line but the first begins with, up to its number: copied in one piece of a fixed size.
     char prefix[64] = {};
@@ -503,26 +509,34 @@ class Document {
         std::memcpy(w, prefix, sizeof prefix);
         w += prefix_size;
       }
-      w = number.put(w);
+      w = count ? put_digits(w, number) : put_number(w, static_cast<uint32_t>(first + 1));
       w = put(w, "\", \"offset\": ");
-      w = offset.put(w);
+      w = count ? put_digits(w, at) : put_number(w, offset);
       w = put(w, ", \"bytes\": \"");
       for (size_t i = 0; i < k * width; ++i) {
         std::memcpy(w, kHexPairs[b[i]].data(), 2);
         w += 2;
       }
       w = put(w, "\", \"text\": null, \"values\": [");
-      for (size_t j = 0; j < k; ++j) {
-        if (j != 0) w = put(w, ", ");
-        const uint32_t v = width == 1 ? b[j] : uint32_t{b[2 * j]} << 8 | b[2 * j + 1];
-        std::memcpy(w, digits[v].data(), 8);
-        w += static_cast<unsigned char>(digits[v][7]);
+      if (digits.size() == n) {
+        for (size_t j = 0; j < k; ++j) {
+          if (j != 0) w = put(w, ", ");
+          w = put_digits(w, digits[first + j]);
+        }
+      } else {
+        for (size_t j = 0; j < k; ++j) {
+          if (j != 0) w = put(w, ", ");
+          w = put_number(w, width == 1 ? b[j] : uint32_t{b[2 * j]} << 8 | b[2 * j + 1]);
+        }
       }
       *w++ = ']';
       sink_.done(w);
       b += k * width;
-      number.add(3);
-      offset.add(static_cast<uint32_t>(k * width));
+      offset += static_cast<uint32_t>(k * width);
+      if (count) {
+        add_to(number, 3);
+        add_to(at, static_cast<unsigned>(k * width));
+      }
     }
     open_.emplace_back(e.depth, false);
   }
@@ -563,8 +577,9 @@ class Document {
 };
 
 // The "entries" of a table whose heading at `depth` the cursor has just passed (its field too): the values
-// of its runs of entries, or of the time stamps of its fields.
-void write_entries(Sink& sink, Cursor c, int depth) {
+// of its runs of entries, or of the time stamps of its fields. The digits of a run's entries are left in
+// `digits` for its lines.
+void write_entries(Sink& sink, Cursor c, int depth, std::vector<Digits>& digits) {
   sink.append(", \"entries\": [");
   bool any = false;
   LoggedField f;
@@ -587,19 +602,23 @@ void write_entries(Sink& sink, Cursor c, int depth) {
       read_entries(c, e);
       if (e.depth <= depth) break;
       // Many numbers to one room: ", " and at most five digits each, eight characters to spare.
-      const auto& digits = digits16();
       constexpr size_t kPart = Sink::kMostRoom / 8 - 2;
       const size_t n = e.size();
+      digits.resize(n);
+      const unsigned char* b = e.bytes.data();
+      if (e.width == 1) {
+        for (size_t k = 0; k < n; ++k) digits[k] = digits_of(b[k]);
+      } else {
+        for (size_t k = 0; k < n; ++k) digits[k] = digits_of(uint32_t{b[2 * k]} << 8 | b[2 * k + 1]);
+      }
       for (size_t k = 0; k < n;) {
         const size_t end = std::min(n, k + kPart);
         char* w = sink.room(7 * (end - k) + 8);
-        for (; k < end; ++k) {
-          if (any) w = put(w, ", ");
-          const uint32_t v = e.value(k);
-          std::memcpy(w, digits[v].data(), 8);
-          w += static_cast<unsigned char>(digits[v][7]);
+        if (!any) {
+          w = put_digits(w, digits[k++]);
           any = true;
         }
+        for (; k < end; ++k) w = put_digits(put(w, ", "), digits[k]);
         sink.done(w);
       }
     }
@@ -667,6 +686,7 @@ void JsonOutput::write(const std::string& input_name, int version, Sink& sink) c
   LoggedField f;
   std::string text;
   std::string rest;
+  std::vector<Digits> digits;  // of the entries of the last table heading
   while (!c.done()) {
     const char kind = static_cast<char>(c.u8());
     if (kind == 'S') {
@@ -689,13 +709,14 @@ void JsonOutput::write(const std::string& input_name, int version, Sink& sink) c
       if (has_field && f.has_interp) text = text_of(f.interp, f.marked);
       document.node(depth, name, offset, has_field ? f.bytes : std::string_view(),
                     has_field && f.has_interp ? &text : nullptr, rest);
-      if (is_table(name)) write_entries(sink, c, depth);
+      digits.clear();
+      if (is_table(name)) write_entries(sink, c, depth, digits);
     } else if (kind == 'F') {
       read_field(c, f);  // a field has its heading before it: none comes here
     } else {
       mfprint::Entries e;
       read_entries(c, e);
-      document.entry_lines(e);
+      document.entry_lines(e, digits);
     }
   }
   document.end();
