@@ -160,8 +160,7 @@ char* put_number(char* w, uint32_t v) {
   return w + n;
 }
 
-// The digits of a number below 100000, made once for the two places a table's entry stands in (the
-// table's "entries" and its line's "values"): eight characters, `size` of them the digits.
+// The digits of a number, eight characters, `size` of them the digits: a counter that counts up in them.
 struct Digits {
   uint64_t word = 0;
   size_t size = 0;
@@ -178,6 +177,39 @@ Digits digits_of(uint32_t v) {
     std::memcpy(&d.word, text, 8);
   }
   return d;
+}
+
+// The digits of a number below 100000 in one word, made once for the two places a table's entry stands in
+// (the table's "entries" and its line's "values"): its eight characters as they go in, the first of them
+// the digits and the last one their number.
+uint64_t packed_digits(uint32_t v) {
+  if constexpr (std::endian::native == std::endian::little) {
+    const uint64_t n =
+        1 + uint64_t{v >= 10} + uint64_t{v >= 100} + uint64_t{v >= 1000} + uint64_t{v >= 10000};
+    return five_digits(v) >> (8 * (5 - n)) | n << 56;
+  } else {
+    char text[8] = {};
+    text[7] = static_cast<char>(std::to_chars(text, text + 7, v).ptr - text);
+    uint64_t word;
+    std::memcpy(&word, text, 8);
+    return word;
+  }
+}
+
+// The packed digits of a run of entries, made by its table's heading: `count` of them, of the run whose
+// bytes begin at `of`. The words stay from table to table; only more of them are made room for.
+struct RunDigits {
+  std::vector<uint64_t> words;
+  const unsigned char* of = nullptr;
+  size_t count = 0;
+};
+
+// Into room for eight characters.
+char* put_packed(char* w, uint64_t digits) {
+  std::memcpy(w, &digits, 8);
+  unsigned char size[8];
+  std::memcpy(size, &digits, 8);
+  return w + size[7];
 }
 
 // Adds n (0 to 9) to the number of the digits, which stays below 10^8: in a register, each digit a byte.
@@ -478,7 +510,7 @@ class Document {
 
   // The lines of a run of entries, the most common nodes: each written in one room of a fixed size.
   // `digits` are those of the run's entries when its table's heading has made them.
-  void entry_lines(const mfprint::Entries& e, const std::vector<Digits>& digits) {
+  void entry_lines(const mfprint::Entries& e, const RunDigits& digits) {
     const size_t n = e.size();
     if (n == 0) return;
     if (e.stem.size() > 32 || open_.size() > 32 || !plain(e.stem)) return entry_lines_slowly(e);
@@ -518,10 +550,10 @@ class Document {
         w += 2;
       }
       w = put(w, "\", \"text\": null, \"values\": [");
-      if (digits.size() == n) {
+      if (digits.of == e.bytes.data() && digits.count == n) {
         for (size_t j = 0; j < k; ++j) {
           if (j != 0) w = put(w, ", ");
-          w = put_digits(w, digits[first + j]);
+          w = put_packed(w, digits.words[first + j]);
         }
       } else {
         for (size_t j = 0; j < k; ++j) {
@@ -579,7 +611,7 @@ class Document {
 // The "entries" of a table whose heading at `depth` the cursor has just passed (its field too): the values
 // of its runs of entries, or of the time stamps of its fields. The digits of a run's entries are left in
 // `digits` for its lines.
-void write_entries(Sink& sink, Cursor c, int depth, std::vector<Digits>& digits) {
+void write_entries(Sink& sink, Cursor c, int depth, RunDigits& run) {
   sink.append(", \"entries\": [");
   bool any = false;
   LoggedField f;
@@ -604,21 +636,24 @@ void write_entries(Sink& sink, Cursor c, int depth, std::vector<Digits>& digits)
       // Many numbers to one room: ", " and at most five digits each, eight characters to spare.
       constexpr size_t kPart = Sink::kMostRoom / 8 - 2;
       const size_t n = e.size();
-      digits.resize(n);
+      if (run.words.size() < n) run.words.resize(n);
+      uint64_t* digits = run.words.data();
+      run.of = e.bytes.data();
+      run.count = n;
       const unsigned char* b = e.bytes.data();
       if (e.width == 1) {
-        for (size_t k = 0; k < n; ++k) digits[k] = digits_of(b[k]);
+        for (size_t k = 0; k < n; ++k) digits[k] = packed_digits(b[k]);
       } else {
-        for (size_t k = 0; k < n; ++k) digits[k] = digits_of(uint32_t{b[2 * k]} << 8 | b[2 * k + 1]);
+        for (size_t k = 0; k < n; ++k) digits[k] = packed_digits(uint32_t{b[2 * k]} << 8 | b[2 * k + 1]);
       }
       for (size_t k = 0; k < n;) {
         const size_t end = std::min(n, k + kPart);
         char* w = sink.room(7 * (end - k) + 8);
         if (!any) {
-          w = put_digits(w, digits[k++]);
+          w = put_packed(w, digits[k++]);
           any = true;
         }
-        for (; k < end; ++k) w = put_digits(put(w, ", "), digits[k]);
+        for (; k < end; ++k) w = put_packed(put(w, ", "), digits[k]);
         sink.done(w);
       }
     }
@@ -686,7 +721,7 @@ void JsonOutput::write(const std::string& input_name, int version, Sink& sink) c
   LoggedField f;
   std::string text;
   std::string rest;
-  std::vector<Digits> digits;  // of the entries of the last table heading
+  RunDigits digits;  // of the entries of the last table heading
   while (!c.done()) {
     const char kind = static_cast<char>(c.u8());
     if (kind == 'S') {
@@ -709,7 +744,7 @@ void JsonOutput::write(const std::string& input_name, int version, Sink& sink) c
       if (has_field && f.has_interp) text = text_of(f.interp, f.marked);
       document.node(depth, name, offset, has_field ? f.bytes : std::string_view(),
                     has_field && f.has_interp ? &text : nullptr, rest);
-      digits.clear();
+      digits.of = nullptr;
       if (is_table(name)) write_entries(sink, c, depth, digits);
     } else if (kind == 'F') {
       read_field(c, f);  // a field has its heading before it: none comes here
