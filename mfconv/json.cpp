@@ -126,22 +126,21 @@ constexpr auto kHexPairs = [] {
   return table;
 }();
 
-// The two decimal digits of each number below 100.
-constexpr auto kDecimalPairs = [] {
-  std::array<std::array<char, 2>, 100> table{};
-  for (size_t n = 0; n < table.size(); ++n)
-    table[n] = {static_cast<char>('0' + n / 10), static_cast<char>('0' + n % 10)};
+// The four decimal digits of each number below 10000, leading zeros and all, as the bytes of a word from
+// its lowest byte up.
+constexpr auto kFourDigits = [] {
+  std::array<uint32_t, 10000> table{};
+  for (uint32_t n = 0; n < table.size(); ++n) {
+    table[n] =
+        ('0' + n / 1000) | ('0' + n / 100 % 10) << 8 | ('0' + n / 10 % 10) << 16 | ('0' + n % 10) << 24;
+  }
   return table;
 }();
 
 // The five decimal digits of a number below 100000, leading zeros and all, as the bytes of a word from its
 // lowest byte up (the order they stand in memory on a little-endian machine).
 uint64_t five_digits(uint32_t v) {
-  const uint32_t low = v % 10000;
-  uint16_t high_pair = 0, low_pair = 0;
-  std::memcpy(&high_pair, kDecimalPairs[low / 100].data(), 2);
-  std::memcpy(&low_pair, kDecimalPairs[low % 100].data(), 2);
-  return uint64_t{'0' + v / 10000} | uint64_t{high_pair} << 8 | uint64_t{low_pair} << 24;
+  return uint64_t{'0' + v / 10000} | uint64_t{kFourDigits[v % 10000]} << 8;
 }
 
 // A number in decimal, into room for eight more characters than it takes. The digits are made in a
@@ -194,6 +193,15 @@ uint64_t packed_digits(uint32_t v) {
     std::memcpy(&word, text, 8);
     return word;
   }
+}
+
+// The n bytes in hexadecimal, into room for them.
+char* put_hex(char* w, const unsigned char* b, size_t n) {
+  for (size_t i = 0; i < n; ++i) {
+    std::memcpy(w, kHexPairs[b[i]].data(), 2);
+    w += 2;
+  }
+  return w;
 }
 
 // The packed digits of a run of entries, made by its table's heading: `count` of them, of the run whose
@@ -525,6 +533,7 @@ class Document {
       std::memcpy(&at.word, text, 8);
     }
     const unsigned char* b = e.bytes.data();
+    const uint64_t* words = digits.of == e.bytes.data() && digits.count == n ? digits.words.data() : nullptr;
     // What every line but the first begins with, up to its number: copied in one piece of a fixed size.
     char prefix[64] = {};
     const size_t prefix_size =
@@ -545,15 +554,13 @@ class Document {
       w = put(w, "\", \"offset\": ");
       w = count ? put_digits(w, at) : put_number(w, offset);
       w = put(w, ", \"bytes\": \"");
-      for (size_t i = 0; i < k * width; ++i) {
-        std::memcpy(w, kHexPairs[b[i]].data(), 2);
-        w += 2;
-      }
+      // Most lines hold three entries of two bytes: a hexadecimal text of a fixed size.
+      w = k * width == 6 ? put_hex(w, b, 6) : put_hex(w, b, k * width);
       w = put(w, "\", \"text\": null, \"values\": [");
-      if (digits.of == e.bytes.data() && digits.count == n) {
+      if (words != nullptr) {
         for (size_t j = 0; j < k; ++j) {
           if (j != 0) w = put(w, ", ");
-          w = put_packed(w, digits.words[first + j]);
+          w = put_packed(w, words[first + j]);
         }
       } else {
         for (size_t j = 0; j < k; ++j) {
