@@ -19,6 +19,7 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <span>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -525,6 +526,29 @@ class ScreenSession {
   long scale_ = 0;
 };
 
+// A key typed to the window and the view it must show afterwards.
+struct Step {
+  const char* key;
+  View view;
+};
+
+// Types each key in turn and checks the window's pixels after each.
+void type_steps(ScreenSession& session, std::span<const Step> steps) {
+  for (const Step& step : steps) {
+    SCOPED_TRACE(std::string("after key ") + step.key);
+    ASSERT_TRUE(session.type(step.key));
+    ASSERT_TRUE(session.shows_view(step.view));
+  }
+}
+
+// Esc ends the display with status 0.
+void escape_ends(ScreenSession& session) {
+  ASSERT_TRUE(session.type("Escape"));
+  std::optional<int> status = session.rfprint().wait(kExitLimit);
+  ASSERT_TRUE(status.has_value()) << "rfprint still runs after Esc";
+  EXPECT_EQ(*status, 0) << session.errors();
+}
+
 TEST(ScreenEndToEnd, KeysTypedToTheWindowMoveTheViewAndEscEnds) {
   ScreenSession session;
   ASSERT_TRUE(session.missing().empty())
@@ -534,10 +558,6 @@ TEST(ScreenEndToEnd, KeysTypedToTheWindowMoveTheViewAndEscEnds) {
   ASSERT_TRUE(session.shows_view({0, 0}));
 
   // Every key of the table, its steps and its limits; the Right arrow and l stop at the last left column.
-  struct Step {
-    const char* key;
-    View view;
-  };
   const Step steps[] = {
       {"l", {8, 0}},
       {"Right", {56, 0}},
@@ -560,16 +580,11 @@ TEST(ScreenEndToEnd, KeysTypedToTheWindowMoveTheViewAndEscEnds) {
       {"Left", {0, kTopLimit - 27}},
       {"Up", {0, 0}},
   };
-  for (const Step& step : steps) {
-    SCOPED_TRACE(std::string("after key ") + step.key);
-    ASSERT_TRUE(session.type(step.key));
-    ASSERT_TRUE(session.shows_view(step.view));
-  }
+  type_steps(session, steps);
+  if (testing::Test::HasFatalFailure()) return;
 
-  ASSERT_TRUE(session.type("Escape"));
-  std::optional<int> status = session.rfprint().wait(kExitLimit);
-  ASSERT_TRUE(status.has_value()) << "rfprint still runs after Esc";
-  EXPECT_EQ(*status, 0) << session.errors();
+  escape_ends(session);
+  if (testing::Test::HasFatalFailure()) return;
   EXPECT_EQ(session.output(), "") << "no printer bytes for the screen";
   EXPECT_EQ(session.output_file(), ScreenSession::kOutputContents) << "the output file is not touched";
 }
@@ -583,25 +598,15 @@ TEST(ScreenEndToEnd, ANarrowTallDumpMovesUpAndDown) {
   ASSERT_TRUE(session.start());
   ASSERT_TRUE(session.shows_view({0, 0}));
   constexpr long kLast = 480 - 350;
-  struct Step {
-    const char* key;
-    View view;
-  };
   const Step steps[] = {
       {"l", {0, 0}},        {"Right", {0, 0}},       {"j", {0, 1}},         {"J", {0, 2}},
       {"Down", {0, 28}},    {"k", {0, 27}},          {"End", {0, kLast}},   {"Down", {0, kLast}},
       {"Left", {0, kLast}}, {"Up", {0, kLast - 26}}, {"Home", {0, 0}},      {"Up", {0, 0}},
       {"Next", {0, kLast}}, {"h", {0, kLast}},       {"K", {0, kLast - 1}}, {"Prior", {0, 0}},
   };
-  for (const Step& step : steps) {
-    SCOPED_TRACE(std::string("after key ") + step.key);
-    ASSERT_TRUE(session.type(step.key));
-    ASSERT_TRUE(session.shows_view(step.view));
-  }
-  ASSERT_TRUE(session.type("Escape"));
-  std::optional<int> status = session.rfprint().wait(kExitLimit);
-  ASSERT_TRUE(status.has_value()) << "rfprint still runs after Esc";
-  EXPECT_EQ(*status, 0) << session.errors();
+  type_steps(session, steps);
+  if (testing::Test::HasFatalFailure()) return;
+  escape_ends(session);
 }
 
 // The window takes the largest whole factor that leaves a tenth of the screen free: on a wide screen its
