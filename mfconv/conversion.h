@@ -92,6 +92,11 @@ class RecordingInput : public std::streambuf {
 
 // ---- Formats (formats.cpp) ----
 
+// A writer of a document from the capture, `options.kind` chosen; `version_line` is the program's banner
+// line.
+using Writer = void (*)(const Capture& capture, const Options& options, std::string_view version_line,
+                        Sink& sink);
+
 // A format of the output, one row of the table: its letter, its line of the help, what it reads of the
 // file and its writer. The usage line and the help are made from the rows; a new format is its writer's
 // file and its row.
@@ -102,9 +107,9 @@ struct FormatRow {
   bool settings;     // reads the settings, else only with -l
   bool samples;      // shows samples: the chosen measurement must hold samples of the kind
   bool takes_both;   // takes -mb
-  // Writes the document from the capture, `options.kind` chosen; null for the JSON, which is made of the
-  // walk's reports of the whole file. `version_line` is the program's banner line.
-  void (*write)(const Capture& capture, const Options& options, std::string_view version_line, Sink& sink);
+  // Writes the document from the capture; null for the JSON, which is made of the walk's reports of the
+  // whole file.
+  Writer write;
   // The file name extension (lower case, without the dot) that chooses the format when no -f option does,
   // and that -d gives the outputs; null: none.
   const char* extension = nullptr;
@@ -170,8 +175,6 @@ class Collector : public mfprint::Consumer {
 // The waveform of the capture: one wire per channel of the pods that hold samples, with -l the labels as
 // vectors. `version_line` is the program's banner line.
 void write_vcd(const Capture& capture, const Options& options, std::string_view version_line, Sink& sink);
-// The same as a text.
-std::string write_vcd(const Capture& capture, const Options& options, std::string_view version_line);
 
 // ---- Session file (session.cpp) ----
 

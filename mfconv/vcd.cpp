@@ -21,7 +21,6 @@
 #include <charconv>
 #include <cstring>
 #include <set>
-#include <sstream>
 
 #include "mfconv/conversion.h"
 
@@ -278,14 +277,6 @@ void write_vcd(const Capture& capture, const Options& options, std::string_view 
   w = std::to_chars(w, w + 24, samples * ticks).ptr;
   *w++ = '\n';
   sink.done(w);
-}
-
-std::string write_vcd(const Capture& capture, const Options& options, std::string_view version_line) {
-  std::stringbuf text;
-  Sink sink(&text);
-  write_vcd(capture, options, version_line, sink);
-  sink.flush();
-  return text.str();
 }
 
 }  // namespace mfconv

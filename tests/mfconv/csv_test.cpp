@@ -90,11 +90,7 @@ TEST(Csv, LabelsKeepTheirNamesAndTheirOrderOfBits) {
   mfconv::Options options;
   options.kind = 1;
   options.labels = true;
-  std::stringbuf text;
-  mfconv::Sink sink(&text);
-  mfconv::write_csv(capture, options, "", sink);
-  ASSERT_TRUE(sink.flush());
-  EXPECT_EQ(text.str(),
+  EXPECT_EQ(mfconvtest::written(mfconv::write_csv, capture, options, ""),
             "sample,\"A,\"\"B\"\"\",LOW,label_3,d\xc3\xa9j\xc3\xa0\r\n"
             "1,4,1,0,1\r\n"
             "2,3,6,1,0\r\n");

@@ -73,11 +73,7 @@ TEST(Difference, PodsAndSamplesInOneMeasurementOnly) {
   capture.measurements[1].pods[0].samples[0][3] |= 0x0001;
   mfconv::Options options;
   options.kind = 0;
-  std::stringbuf text;
-  mfconv::Sink sink(&text);
-  mfconv::write_difference(capture, options, "", sink);
-  ASSERT_TRUE(sink.flush());
-  EXPECT_EQ(text.str(),
+  EXPECT_EQ(mfconvtest::written(mfconv::write_difference, capture, options, ""),
             "Timing samples of the new measurement (new date) against the reference (ref date)\n"
             "12 samples in the new, 10 samples in the reference measurement, the first 10 compared, channels "
             "0-15\n"

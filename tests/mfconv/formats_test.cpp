@@ -74,13 +74,9 @@ TEST(Formats, TheTriggerIsMarkedOnlyWhereItLiesAmongTheSamples) {
     for (const mfconv::FormatRow& row : mfconv::formats()) {
       if (!row.samples) continue;
       SCOPED_TRACE(testing::Message() << "-f" << row.letter << " trigger_smpnr " << c.trigger_smpnr);
-      std::stringbuf text;
-      mfconv::Sink sink(&text);
-      row.write(capture, options, "", sink);
-      ASSERT_TRUE(sink.flush());
+      const std::string text = mfconvtest::written(row.write, capture, options, "");
       // The VCD's header names trigger_smpnr in a comment: its marker is the wire.
-      EXPECT_EQ(text.str().find(row.letter == 'v' ? " trigger $end" : "trigger") != std::string::npos,
-                c.marked);
+      EXPECT_EQ(text.find(row.letter == 'v' ? " trigger $end" : "trigger") != std::string::npos, c.marked);
     }
   }
 }

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "mfconv/conversion.h"
 #include "mfconv/mfconv.h"
 #include "tests/support/measurement_builder.h"
 #include "tests/support/run.h"
@@ -28,6 +29,16 @@ inline kvtest::RunResult convert(const std::string& bytes, const std::vector<std
 }
 
 // The example measurement files.
+// The document that a writer makes of a capture, as a text; the sink must take all of it.
+inline std::string written(mfconv::Writer write, const mfconv::Capture& capture,
+                           const mfconv::Options& options, std::string_view version_line) {
+  std::stringbuf text;
+  mfconv::Sink sink(&text);
+  write(capture, options, version_line, sink);
+  EXPECT_TRUE(sink.flush());
+  return text.str();
+}
+
 inline const std::vector<std::string>& example_names() {
   static const std::vector<std::string> names = {"kv6040-v0.mf",     "kv6040-v1.mf", "kv6045-v2.mf",
                                                  "kv6045-v3.mf",     "kv6045.mf",    "kv6045-capture.mf",

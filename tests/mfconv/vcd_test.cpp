@@ -253,7 +253,7 @@ TEST(Vcd, LabelsAreVectorsOfTheirChannelsWithWires) {
   mfconv::Options options;
   options.kind = 0;
   options.labels = true;
-  Vcd vcd = read_vcd(mfconv::write_vcd(capture, options, "banner"));
+  Vcd vcd = read_vcd(mfconvtest::written(mfconv::write_vcd, capture, options, "banner"));
   std::map<std::string, int> labels;
   for (const auto& [name, width] : vcd.widths) {
     if (!name.starts_with("pod")) labels[name] = width;
@@ -273,7 +273,7 @@ TEST(Vcd, LabelsAreVectorsOfTheirChannelsWithWires) {
 
   // Without -l the file holds 1-bit wires only.
   options.labels = false;
-  Vcd plain = read_vcd(mfconv::write_vcd(capture, options, "banner"));
+  Vcd plain = read_vcd(mfconvtest::written(mfconv::write_vcd, capture, options, "banner"));
   for (const auto& [name, width] : plain.widths) EXPECT_EQ(width, 1) << name;
   EXPECT_EQ(plain.widths.size(), 32u);
 }
@@ -288,7 +288,7 @@ TEST(Vcd, LabelsOfOneNameAreToldApartWithinTheirScope) {
   mfconv::Options options;
   options.kind = 0;
   options.labels = true;
-  Vcd vcd = read_vcd(mfconv::write_vcd(capture, options, "banner"));
+  Vcd vcd = read_vcd(mfconvtest::written(mfconv::write_vcd, capture, options, "banner"));
   std::vector<std::string> labels;
   for (const auto& [name, width] : vcd.widths) {
     if (!name.starts_with("pod")) labels.push_back(name);
