@@ -55,11 +55,12 @@ struct Value {
 
 // How the listing shows a field's bytes in its contents column.
 enum class Show {
-  kHex,          // hexadecimal pairs, six to a line
-  kHexLine,      // hexadecimal pairs, all on one line
-  kHexEach,      // each pair followed by a blank, all on one line
-  kBits,         // binary digits of the value, eight to a byte
-  kChannelBits,  // "b" and the binary digits of the value
+  kHex,          // hexadecimal pairs, six to a line, once the field is read
+  kHexLine,      // hexadecimal pairs, all on one line, each shown as it is read
+  kHexEach,      // each pair followed by a blank, all on one line from the contents column on, each shown
+                 // as it is read
+  kBits,         // binary digits of the value, eight to a byte, once the field is read
+  kChannelBits,  // "b" (written before the field is read) and the binary digits of the value
 };
 
 struct Field {
@@ -76,6 +77,12 @@ struct Field {
   std::string_view interp;
   uint64_t marked = 1;
   bool beside = false;  // line k of the interpretation stands beside line k of the contents
+  // A field in which the input ended (Consumer::cut): `bytes` holds what was read of it. The listing had
+  // shown the first `shown` of them (with the interpretation lines said so far) and, when `lead`, had begun
+  // the contents of the next one before reading it: the blanks to the contents column, and the "b" of a
+  // channel-bits row.
+  size_t shown = 0;
+  bool lead = false;
 };
 
 // A table listed three entries to a line.
@@ -106,6 +113,8 @@ class Consumer {
   virtual void field(const Field& field) = 0;
   virtual void entries(const Entries& entries) = 0;
   virtual void end_section() {}
+  // The field in which the input ended, as far as it had come; nothing follows it.
+  virtual void cut(const Field& /*field*/) {}
 };
 
 // The end of a walk before the end of the file: the message ("<name> : Premature EOF", "<name> : Bad

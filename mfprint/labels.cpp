@@ -70,6 +70,7 @@ void list_chan_assign(Walk& w, unsigned channels) {
   if (channels == 0) return;
   w.next("chan_assign");
   if (channels < kPodMaskChannels) {
+    w.begin_contents();
     channel_numbers_interp(w, w.get_bytes(channels));
     return;
   }
@@ -181,6 +182,7 @@ void list_labels(Walk& w, unsigned count) {
 void list_disa(Walk& w) {
   w.next("disa");
   w.push("flags");
+  w.show(Show::kHexLine);  // the second byte is read after the first is shown
   unsigned low = w.get_byte();
   if (low == 0) {
     w.says("Not valid");

@@ -200,6 +200,19 @@ void Listing::interp_line(std::string_view line, bool marked, bool first) {
 }
 
 void Listing::field(const Field& f) {
+  show_field(f, f.bytes);
+}
+
+// What the field printer had written when the input ended in the field: the bytes shown so far with their
+// interpretation lines, then the beginning of the contents of the byte being read.
+void Listing::cut(const Field& f) {
+  show_field(f, f.bytes.first(std::min(f.shown, f.bytes.size())));
+  if (!f.lead) return;
+  move_to(kContentsColumn);
+  if (f.show == Show::kChannelBits) put_char('b');
+}
+
+void Listing::show_field(const Field& f, std::span<const unsigned char> bytes) {
   std::string_view interp = f.interp;
   const size_t lines =
       f.has_interp ? 1 + static_cast<size_t>(std::count(interp.begin(), interp.end(), '\n')) : 0;
@@ -211,14 +224,14 @@ void Listing::field(const Field& f) {
     interp = nl == std::string_view::npos ? std::string_view() : interp.substr(nl + 1);
     ++line;
   };
-  if (!f.bytes.empty()) {
+  if (!bytes.empty()) {
     uint32_t value = 0;
-    for (unsigned char b : f.bytes.first(std::min<size_t>(f.bytes.size(), 4))) value = value << 8 | b;
-    const int digits = 8 * static_cast<int>(std::min<size_t>(f.bytes.size(), 4));
+    for (unsigned char b : bytes.first(std::min<size_t>(bytes.size(), 4))) value = value << 8 | b;
+    const int digits = 8 * static_cast<int>(std::min<size_t>(bytes.size(), 4));
     switch (f.show) {
       case Show::kHex: {
         int free_places = 6;
-        for (unsigned char b : f.bytes) {
+        for (unsigned char b : bytes) {
           if (free_places == 0) {
             if (f.beside && line < lines) next_interp();
             put_char('\n');
@@ -236,14 +249,14 @@ void Listing::field(const Field& f) {
       }
       case Show::kHexLine:
         move_to(kContentsColumn);
-        for (size_t i = 0; i < f.bytes.size(); ++i) {
+        for (size_t i = 0; i < bytes.size(); ++i) {
           if (i != 0) put_char(' ');
-          put_run(kHexPairs[f.bytes[i]].data(), 2);
+          put_run(kHexPairs[bytes[i]].data(), 2);
         }
         break;
       case Show::kHexEach:
         move_to(kContentsColumn);
-        for (unsigned char b : f.bytes) {
+        for (unsigned char b : bytes) {
           put_run(kHexPairs[b].data(), 2);
           put_char(' ');
         }

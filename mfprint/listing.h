@@ -10,6 +10,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <streambuf>
 #include <string>
 #include <string_view>
@@ -41,6 +42,7 @@ class Listing : public Consumer {
   void field(const Field& field) override;
   void entries(const Entries& entries) override;
   void end_section() override;
+  void cut(const Field& field) override;
 
   // The column headings, a line of their own.
   void headings();
@@ -66,6 +68,7 @@ class Listing : public Consumer {
   void move_to(int column);
   void put_offset(uint32_t offset);
   void interp_line(std::string_view line, bool marked, bool first);
+  void show_field(const Field& f, std::span<const unsigned char> bytes);
 
   std::streambuf* out_;
   std::string output_name_;

@@ -40,8 +40,8 @@ void list_channel_delays(Walk& w) {
   w.next("channel_delays");
   for (int first = 0; first < 96; first += 16) {
     w.push("chan %2d-%2d", first, first + 15);
-    w.get_bytes(16);
     w.show(Show::kHexLine);
+    w.get_bytes(16);
     w.set_depth(-1);
   }
 }

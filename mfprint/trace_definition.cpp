@@ -121,6 +121,7 @@ void list_seq_position(Walk& w, bool act) {
 void list_line_types(Walk& w) {
   for (int n = 1; n <= kSeqLevels; ++n) {
     w.push("L%d", n);
+    w.begin_contents();
     std::string types = w.get_bytes(kLinesPerLevel);
     w.says("%s", "");
     for (char t : types) w.more("%s", name_of(kLineTypes, static_cast<unsigned char>(t)));
@@ -157,6 +158,7 @@ void list_line_order(Walk& w) {
   w.interp_beside();
   std::vector<int32_t> words;
   for (int group = 0; group < kLineOrderGroups; ++group) {
+    w.begin_contents();
     std::string bytes = w.get_bytes(kGroupBytes);
     for (size_t i = 0; i < 6; i += 2) words.push_back(static_cast<int32_t>(word_at(bytes, i)));
     w.says("%-10s %-10s %s", (std::string(trigger_word_name(word_at(bytes, 0))) + ",").c_str(),

@@ -82,8 +82,8 @@ bool is_wave_view(unsigned number) {
 void channel_words(Walk& w) {
   for (int low = 80; low >= 0; low -= 16) {
     w.push("ch %2d-%2d", low + 15, low);
-    w.get_word();
     w.show(Show::kChannelBits);
+    w.get_word();
     w.set_depth(-1);
   }
 }

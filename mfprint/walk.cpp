@@ -54,6 +54,11 @@ void Walk::flush_field() {
   open_ = false;
   if (!reporting_ || (bytes_.empty() && !has_interp_)) return;
   Field f;
+  take_field(f);
+  consumer_.field(f);
+}
+
+void Walk::take_field(Field& f) {
   f.name = name_;
   f.depth = field_depth_;
   f.offset = field_offset_;
@@ -76,7 +81,35 @@ void Walk::flush_field() {
   f.interp = interp_;
   f.marked = marked_;
   f.beside = beside_;
-  consumer_.field(f);
+}
+
+// The input ended, or failed, at the byte being read. A byte of no field leaves the last field whole; a
+// byte of the open field cuts it where the listing had come: the bytes shown as they were read, or those
+// of the groups shown before the group being read, and what was written of the contents before the read.
+void Walk::input_ended() {
+  if (!open_) return;
+  if (skipping_) return flush_field();
+  open_ = false;
+  if (!reporting_) return;
+  Field f;
+  take_field(f);
+  switch (show_) {
+    case Show::kHexEach:  // from the contents column on, each byte as it is read
+      f.shown = bytes_.size();
+      f.lead = bytes_.empty();
+      break;
+    case Show::kHexLine:
+      f.shown = bytes_.size();
+      break;
+    case Show::kChannelBits:
+      f.lead = true;
+      break;
+    default:
+      f.shown = group_;
+      f.lead = lead_;
+      break;
+  }
+  consumer_.cut(f);
 }
 
 void Walk::name_component(std::string_view name) {
@@ -95,6 +128,8 @@ void Walk::name_component(std::string_view name) {
   marked_ = 1;
   interp_lines_ = 0;
   beside_ = false;
+  group_ = 0;
+  lead_ = false;
   if (reporting_) consumer_.heading(name, depth_, offset_);
 }
 
@@ -134,8 +169,17 @@ void Walk::premature_eof() {
 }
 
 unsigned Walk::get_byte() {
-  int c = in_->sbumpc();
-  if (c == std::char_traits<char>::eof()) premature_eof();
+  int c;
+  try {
+    c = in_->sbumpc();
+  } catch (...) {
+    input_ended();
+    throw;
+  }
+  if (c == std::char_traits<char>::eof()) {
+    input_ended();
+    premature_eof();
+  }
   ++offset_;
   if (!skipping_) bytes_.push_back(static_cast<char>(c));
   return static_cast<unsigned>(c) & 0xFF;
@@ -161,6 +205,11 @@ std::string Walk::get_string() {
   std::string s;
   for (unsigned c; (c = get_byte()) != 0;) s.push_back(static_cast<char>(c));
   return s;
+}
+
+void Walk::begin_contents() {
+  group_ = bytes_.size();
+  lead_ = true;
 }
 
 std::string Walk::get_bytes(long n) {

@@ -84,7 +84,12 @@ class Walk {
   void skip_to(uint32_t offset);
 
   // ---- The current field's type and how the listing shows it ----
+  // Set before the field's bytes are read: how the listing shows them decides what it had written of
+  // them when the input ends among them.
   void show(Show how) { show_ = how; }
+  // The listing begins the contents column before the bytes that follow are read, and shows them as a
+  // group once they are read (the groups of one field each on a line of their own).
+  void begin_contents();
   void value_unsigned(uint64_t v);
   void value_signed(int64_t v);
   void value_string(std::string_view s);
@@ -160,6 +165,8 @@ class Walk {
   void name_component(std::string_view name);
   void begin_line();
   void flush_field();
+  void take_field(Field& f);
+  void input_ended();
 
   std::streambuf* in_;
   std::string input_name_;
@@ -185,6 +192,8 @@ class Walk {
   uint64_t marked_ = 1;
   int interp_lines_ = 0;
   bool beside_ = false;
+  size_t group_ = 0;                // the field's bytes before the group being read
+  bool lead_ = false;               // the group's contents were begun before its bytes were read
   std::vector<unsigned char> run_;  // the bytes of a run of entries
 };
 
