@@ -27,6 +27,15 @@ std::string listed(const std::vector<std::string>& words) {
   return text;
 }
 
+// The kinds of samples that a measurement holds: "timing", "timing and state"; empty when none.
+std::string kinds_held(const MeasurementCapture& measurement) {
+  std::vector<std::string> kinds;
+  for (int kind = 0; kind < kKinds; ++kind) {
+    if (measurement.holds(kind)) kinds.emplace_back(kKindNames[kind]);
+  }
+  return listed(kinds);
+}
+
 }  // namespace
 
 std::string holdings(const Capture& capture) {
@@ -34,15 +43,21 @@ std::string holdings(const Capture& capture) {
   for (size_t m = 0; m < capture.measurements.size(); ++m) {
     const MeasurementCapture& measurement = capture.measurements[m];
     if (!measurement.read || !measurement.present) continue;
-    std::vector<std::string> kinds;
-    for (int kind = 0; kind < kKinds; ++kind) {
-      if (measurement.holds(kind)) kinds.emplace_back(kKindNames[kind]);
-    }
+    const std::string kinds = kinds_held(measurement);
     if (kinds.empty()) continue;
-    parts.push_back(listed(kinds) + " samples in the " + kMeasurementNames[m] + " measurement");
+    parts.push_back(kinds + " samples in the " + kMeasurementNames[m] + " measurement");
   }
   if (parts.empty()) return "the file holds no samples";
   return "the file holds " + listed(parts);
+}
+
+std::string left_out(const Capture& capture, size_t measurement, int kind) {
+  const MeasurementCapture& m = capture.measurements[measurement];
+  std::string text = std::string("The ") + kMeasurementNames[measurement] + " measurement is left out: ";
+  if (!m.present) return text + "the file holds none";
+  const std::string kinds = kinds_held(m);
+  if (kinds.empty()) return text + "it holds no samples";
+  return text + "it holds no " + kKindNames[kind] + " samples, only " + kinds + " samples";
 }
 
 SampleView::SampleView(const MeasurementCapture& measurement, int kind) {
@@ -86,6 +101,21 @@ std::vector<int> shown_channels(const LabelCapture& label, const SampleView& vie
 
 std::string label_name(const LabelCapture& label) {
   return label.name.empty() ? "label_" + std::to_string(label.number) : label.name;
+}
+
+std::string utf8_of_latin1(std::string_view text) {
+  std::string utf8;
+  utf8.reserve(text.size());
+  for (char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x80) {
+      utf8 += c;
+    } else {
+      utf8 += static_cast<char>(0xC0 | byte >> 6);
+      utf8 += static_cast<char>(0x80 | (byte & 0x3F));
+    }
+  }
+  return utf8;
 }
 
 }  // namespace mfconv

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace mfconv {
@@ -89,6 +90,11 @@ int first_kind(const Capture& capture, bool new_measurement, bool reference);
 // and state samples in the reference measurement", or "the file holds no samples".
 std::string holdings(const Capture& capture);
 
+// Why -mb leaves a measurement (0 new, 1 reference) out of the waveform of samples of the kind, and what
+// it holds: "The reference measurement is left out: it holds no timing samples, only state samples",
+// "...: it holds no samples", or "...: the file holds none" when the file lacks it.
+std::string left_out(const Capture& capture, size_t measurement, int kind);
+
 // The samples of one kind of a measurement as the outputs show them: the pods that hold samples of the
 // kind, each past its last sample keeping its last value, up to the most samples of any of them.
 class SampleView {
@@ -129,5 +135,8 @@ std::vector<int> shown_channels(const LabelCapture& label, const SampleView& vie
 
 // A label's name as the file has it, or "label_<n>" for one without a name.
 std::string label_name(const LabelCapture& label);
+
+// The file's 8-bit text in UTF-8: each byte from 0x80 up as its Latin-1 character.
+std::string utf8_of_latin1(std::string_view text);
 
 }  // namespace mfconv

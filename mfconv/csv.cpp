@@ -21,19 +21,11 @@ namespace {
 // doubled); each byte from 0x80 up as its Latin-1 character in UTF-8.
 std::string csv_field(std::string_view text) {
   std::string field;
-  bool quote = false;
-  for (char c : text) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (c == ',' || c == '"' || c == '\r' || c == '\n') quote = true;
+  for (char c : utf8_of_latin1(text)) {
     if (c == '"') field += '"';
-    if (byte >= 0x80) {
-      field += static_cast<char>(0xC0 | byte >> 6);
-      field += static_cast<char>(0x80 | (byte & 0x3F));
-    } else {
-      field += c;
-    }
+    field += c;
   }
-  return quote ? '"' + field + '"' : field;
+  return text.find_first_of(",\"\r\n") != std::string_view::npos ? '"' + field + '"' : field;
 }
 
 }  // namespace

@@ -75,12 +75,13 @@ void read_other(RecordingInput& recording, const std::string& input_name, bool r
 }
 
 // Converts the input and writes the document to the output that `open_output` opens once the walk has
-// found the file whole; returns false when a write fell short. The JSON is made of the reports of one walk
-// over the whole file, kept until the walk has ended; the other formats are written from the capture of
-// what they read.
-template <class OpenOutput, class Fail>
+// found the file whole; returns false when a write fell short. `fail` ends the run with a message, `note`
+// tells the user something that does not stop it. The JSON is made of the reports of one walk over the
+// whole file, kept until the walk has ended; the other formats are written from the capture of what they
+// read.
+template <class OpenOutput, class Fail, class Note>
 bool convert(const Options& options, std::istream& in, const std::string& input_name, OpenOutput open_output,
-             Fail fail) {
+             Fail fail, Note note) {
   using namespace mfprint;
   const FormatRow& format = *format_of(options.format);
   if (format.write == nullptr) {
@@ -115,6 +116,11 @@ bool convert(const Options& options, std::istream& in, const std::string& input_
           both ? "either measurement"
                : std::string("the ") + kMeasurementNames[options.reference ? 1 : 0] + " measurement";
       fail(input_name + " : No " + kind + " in " + where + "; " + holdings(capture));
+    }
+    // Both measurements, one of them without samples of the kind: the waveform shows the other alone.
+    for (size_t m = 0; both && m < capture.measurements.size(); ++m) {
+      if (!capture.measurements[m].holds(shown.kind))
+        note(input_name + " : " + left_out(capture, m, shown.kind));
     }
   }
   Sink sink(open_output());
@@ -178,8 +184,9 @@ int run(const std::vector<std::string>& args, std::istream& in, std::ostream& ou
     };
     bool written = false;
     try {
-      written =
-          convert(options, input.stream(), input_name, open_output, [&](const std::string& m) { fail(m); });
+      written = convert(
+          options, input.stream(), input_name, open_output, [&](const std::string& m) { fail(m); },
+          [&](const std::string& m) { frame.write_err(m + "\n"); });
     } catch (const mfprint::Fatal& e) {
       frame.fatal(e.message);
     }

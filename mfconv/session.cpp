@@ -8,7 +8,8 @@
 //
 // The probes are the channels of the pods that hold samples of the kind, pod by pod, named chN; with -l a
 // channel that a label covers takes the label's name (the first label that covers it): a 1-bit label its
-// name as it stands in the file, a wider one its name and the bit's index from 0 at the lowest channel.
+// name as it stands in the file, a wider one its name and the bit's index from 0 at the lowest channel;
+// the names in UTF-8 and escaped as the key file of the metadata wants them.
 // A name that an earlier probe has keeps chN. After the channels a probe "trigger" for each analyzer whose
 // trigger sample lies among the samples ("trigger_<analyzer>" when there are two), low before that sample
 // and high from it on: the format has no trigger of its own.
@@ -34,6 +35,34 @@ uint64_t rate_of(const Options& options) {
   }
   if (options.unit == "s") seconds = static_cast<double>(options.period);
   return std::max<uint64_t>(1, static_cast<uint64_t>(std::llround(1 / seconds)));
+}
+
+// A probe's name as a value of the metadata, a key file that sigrok reads with GLib: UTF-8 (the file's
+// bytes from 0x80 up as Latin-1), with the escapes that its reader takes back: \\ for a backslash, \n, \t
+// and \r, and \s for each blank that begins the name (the reader drops the blanks before a value).
+std::string key_file_value(std::string_view name) {
+  std::string value;
+  bool leading = true;
+  for (char c : utf8_of_latin1(name)) {
+    leading = leading && c == ' ';
+    switch (c) {
+      case '\\':
+        value += "\\\\";
+        break;
+      case '\n':
+        value += "\\n";
+        break;
+      case '\t':
+        value += "\\t";
+        break;
+      case '\r':
+        value += "\\r";
+        break;
+      default:
+        value += leading ? std::string("\\s") : std::string(1, c);
+    }
+  }
+  return value;
 }
 
 }  // namespace
@@ -79,7 +108,7 @@ void write_session(const Capture& capture, const Options& options, std::string_v
   if (!options.unit.empty()) metadata += "samplerate=" + std::to_string(rate_of(options)) + "\n";
   metadata += "total analog=0\n";
   for (size_t k = 0; k < probes.size(); ++k)
-    metadata += "probe" + std::to_string(k + 1) + "=" + probes[k] + "\n";
+    metadata += "probe" + std::to_string(k + 1) + "=" + key_file_value(probes[k]) + "\n";
   metadata += "unitsize=" + std::to_string(unitsize) + "\n";
 
   ZipWriter zip(sink);

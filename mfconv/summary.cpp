@@ -1,6 +1,7 @@
 // The summary (-fi): what a file holds, in a few lines: its version and instrument, each measurement with
 // its date, its pods with their analyzer and the count of samples of each kind, each analyzer's mode with
-// the trigger sample and the number of measured samples, and the labels with their channels.
+// the trigger sample and the number of measured samples, and the labels with their channels. The text is
+// UTF-8: the bytes of the labels' names from 0x80 up are Latin-1 characters.
 //
 //   File version 4, KV6045 200Mhz 4 Pods
 //   New measurement: May 18, 2001 21:35:28, KV6045 200Mhz 4 Pods
@@ -95,8 +96,7 @@ void write_summary(const Capture& capture, const Options&, std::string_view, Sin
     std::string labels;
     for (const LabelCapture& label : capture.labels) {
       if (label.analyzer != a) continue;
-      labels += (labels.empty() ? "" : ", ") +
-                (label.name.empty() ? "label_" + std::to_string(label.number) : label.name) + " (" +
+      labels += (labels.empty() ? "" : ", ") + utf8_of_latin1(label_name(label)) + " (" +
                 (label.channels.empty() ? "no channels" : channel_list(label.channels)) + ")";
     }
     out += "Labels of analyzer " + std::to_string(a) + ": " + (labels.empty() ? "none" : labels) + "\n";

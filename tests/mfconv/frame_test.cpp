@@ -76,6 +76,18 @@ TEST(CommandLine, HelpAndVersion) {
   EXPECT_EQ(kvtest::messages(other.err), std::string("--help : Unknown option\n") + kUsage + "\n");
 }
 
+// The manual page's DIAGNOSTICS show the usage line as the program writes it.
+TEST(CommandLine, TheManualShowsTheUsageLine) {
+  const std::string page = kvtest::read_file(kvtest::source_path("docs/mfconv.1"));
+  const size_t at = page.find("\n.B \"Usage : ");
+  ASSERT_NE(at, std::string::npos);
+  std::string line = page.substr(at + 5, page.find('\n', at + 1) - at - 5);
+  ASSERT_TRUE(line.ends_with('"'));
+  line.pop_back();
+  for (size_t dash; (dash = line.find("\\-")) != std::string::npos;) line.erase(dash, 1);
+  EXPECT_EQ(line + "\n", kvtest::messages(mfconvtest::convert("", {"a", "b", "c"}).err));
+}
+
 // Options come first: the first argument without '-' and all after it are file names.
 TEST(CommandLine, OptionsBeforeFileNames) {
   std::string out = kvtest::temp_path("options.json");

@@ -81,4 +81,36 @@ TEST(Session, SigrokCliReadsTheBitsOfEveryChannel) {
   }
 }
 
+// Label names of any bytes reach sigrok as they stand: the metadata holds them in UTF-8 (a byte from 0x80
+// up as its Latin-1 character), escaped as its key file wants, and sigrok-cli reads back each name whole.
+TEST(Session, SigrokCliReadsLabelNamesOfAnyBytes) {
+  if (mfconvtest::shell("command -v sigrok-cli") != 0) GTEST_SKIP() << "sigrok-cli is not installed";
+  mfconv::Capture capture;
+  mfconv::PodCapture& pod = capture.measurements[0].pods[0];
+  pod.connection = 0;
+  pod.samples[0] = {0x0001, 0x0002};
+  pod.counts[0] = 2;
+  const std::vector<std::string> names = {"caf\xe9", "a\\b",       "  lead", "x=y",  "\\",
+                                          "\ttab",   "two\nlines", "end ",   "cr\r", "\xff\\n"};
+  const std::vector<std::string> shown = {"caf\xc3\xa9", "a\\b",       "  lead", "x=y",  "\\",
+                                          "\ttab",       "two\nlines", "end ",   "cr\r", "\xc3\xbf\\n"};
+  for (size_t k = 0; k < names.size(); ++k)
+    capture.labels.push_back({1, static_cast<int>(k + 1), names[k], {static_cast<int>(k)}});
+  mfconv::Options options;
+  options.kind = 0;
+  options.labels = true;
+  const std::string session = kvtest::temp_path("names.sr");
+  kvtest::write_file(session, mfconvtest::written(mfconv::write_session, capture, options, ""));
+  std::string read;
+  const int status = mfconvtest::shell("sigrok-cli -i " + session + " --show", &read);
+  std::remove(session.c_str());
+  ASSERT_EQ(status, 0);
+  std::string expected = "Channels: 16\n";
+  for (const std::string& name : shown) expected += "- " + name + ": logic\n";
+  for (size_t channel = names.size(); channel < 16; ++channel)
+    expected += "- ch" + std::to_string(channel) + ": logic\n";
+  expected += "Logic unitsize: 2\nLogic sample count: 2\n";
+  EXPECT_EQ(read, expected);
+}
+
 }  // namespace

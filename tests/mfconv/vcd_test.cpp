@@ -155,10 +155,7 @@ TEST(Vcd, GtkwaveConvertsToFstAndBack) {
 
 // A version-3 file whose new measurement has pod 1 (three timing samples) and pod 2 (one), and a timing
 // status with its trigger sample on analyzer 1.
-std::string small_file() {
-  kvtest::MeasurementBuilder b;
-  b.header({.version = 3, .production_time = 0x3de80fe0});
-  b.place_new_meas();
+void add_small_measurement(kvtest::MeasurementBuilder& b) {
   b.byte(0x29).u32(0x3de80fe0);
   b.byte(0).word(0x0003).word(0).word(3).word(0x0001).word(0x0002).word(0x0003).word(0).word(0);
   b.byte(1).word(0x8000).word(0).word(1).word(0x8000).word(0).word(0);
@@ -167,6 +164,13 @@ std::string small_file() {
   b.word(1).word(0x0001).byte(0).byte(0).word(2).word(3);  // one status code, trigger sample 2 of 3
   b.word(0);                                               // no state status
   b.byte(4);                                               // analyzer 2 OFF
+}
+
+std::string small_file() {
+  kvtest::MeasurementBuilder b;
+  b.header({.version = 3, .production_time = 0x3de80fe0});
+  b.place_new_meas();
+  add_small_measurement(b);
   return b.bytes();
 }
 
@@ -398,6 +402,46 @@ TEST(Vcd, BothMeasurementsStandOneAboveTheOther) {
     Vcd theirs = read_vcd(back);
     EXPECT_EQ(theirs.widths, vcd.widths);
     EXPECT_EQ(theirs.changes, vcd.changes);
+  }
+}
+
+// -mb with a measurement that holds no samples of the kind: the VCD shows the other one, and a message
+// says which one is left out and what it holds; the run succeeds.
+TEST(Vcd, BothMeasurementsNameTheOneLeftOut) {
+  kvtest::MeasurementBuilder no_samples;  // a new measurement of no pod, the small one as the reference
+  no_samples.header({.version = 3});
+  no_samples.place_new_meas();
+  no_samples.byte(0x29).u32(0x3de80fe0).fill(6, 2).byte(4).byte(4);
+  no_samples.place_ref_meas();
+  add_small_measurement(no_samples);
+  const std::string capture = mfconvtest::example("kv6045-capture.mf");
+  struct Case {
+    std::string file;
+    std::vector<std::string> options;
+    const char* scope;  // the one shown
+    const char* message;
+  };
+  const Case kCases[] = {
+      {capture,
+       {"-mb"},
+       "new",
+       "<stdin> : The reference measurement is left out: it holds no timing samples, only state samples\n"},
+      {capture, {"-mb", "-ks"}, "ref", ""},
+      {small_file(),
+       {"-mb"},
+       "new",
+       "<stdin> : The reference measurement is left out: the file holds none\n"},
+      {no_samples.bytes(),
+       {"-mb", "-kt"},
+       "ref",
+       "<stdin> : The new measurement is left out: it holds no samples\n"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(testing::Message() << c.message);
+    kvtest::RunResult r = mfconvtest::convert(c.file, c.options);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(kvtest::messages(r.err), c.message);
+    EXPECT_NE(r.out.find(std::string("$scope module ") + c.scope + " $end"), std::string::npos);
   }
 }
 
