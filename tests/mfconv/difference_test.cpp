@@ -54,6 +54,23 @@ TEST(Difference, NothingToCompare) {
                   .ends_with(")\nNeither measurement holds glitch samples: there is nothing to compare.\n"));
 }
 
+// A file with one measurement: the report names the one that is missing.
+TEST(Difference, OneMeasurementAbsent) {
+  struct Case {
+    size_t offset_at;  // the header's offset of the measurement made absent
+    const char* report;
+  };
+  const Case kCases[] = {
+      {kvtest::kOffsetNewMeasAt, "The file holds no new measurement: there is nothing to compare.\n"},
+      {kvtest::kOffsetRefMeasAt, "The file holds no reference measurement: there is nothing to compare.\n"},
+  };
+  for (const Case& c : kCases) {
+    std::string file = mfconvtest::example("kv6045-compare.mf");
+    file.replace(c.offset_at, 4, 4, '\0');
+    EXPECT_EQ(report(file), c.report);
+  }
+}
+
 // Pods with samples in one measurement only, measurements of different lengths, and a channel that
 // differs in more samples than the report lists.
 TEST(Difference, PodsAndSamplesInOneMeasurementOnly) {

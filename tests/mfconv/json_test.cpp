@@ -456,4 +456,56 @@ TEST(Json, InterpretationOfALine) {
   }
 }
 
+// A file whose document is several times the output's buffer, most of it the lines of long tables: both
+// measurements of a version-1 file with 500 samples of each kind on each of the six pods. The document is
+// whole, and each table holds its samples as its entries and in its lines.
+TEST(JsonValues, ADocumentOfManyBuffersHoldsEveryEntry) {
+  constexpr int kSamples = 500;
+  const auto sample = [](int m, int pod, int kind, int i) {
+    return static_cast<unsigned>((((m * 6 + pod) * 3 + kind) * kSamples + i) * 40503 % 65536);
+  };
+  kvtest::MeasurementBuilder b;
+  b.header({.version = 1});
+  for (int m = 0; m < 2; ++m) {
+    m == 0 ? b.place_new_meas() : b.place_ref_meas();
+    b.byte(0x2d).u32(0x3de80fe0);
+    for (int pod = 0; pod < 6; ++pod) {
+      b.byte(static_cast<unsigned>(pod % 2)).word(0xffff);
+      for (int kind = 0; kind < 3; ++kind) {
+        b.word(kSamples);
+        for (int i = 0; i < kSamples; ++i) b.word(sample(m, pod, kind, i));
+      }
+    }
+    b.byte(4).byte(4);  // both analyzers OFF
+  }
+  kvtest::RunResult r = mfconvtest::convert(b.bytes(), {"-fj"});
+  ASSERT_EQ(r.status, 0) << kvtest::messages(r.err);
+  ASSERT_GT(r.out.size(), 3 * mfconv::Sink::kCapacity);
+  Json doc;
+  ASSERT_TRUE(mfconvtest::JsonReader(r.out).read(doc)) << "not JSON";
+  int tables = 0;
+  for (int m = 0; m < 2; ++m) {
+    for (int pod = 0; pod < 6; ++pod) {
+      for (int kind = 0; kind < 3; ++kind) {
+        const std::string table = std::string(mfconv::kKindNames[kind]) + "_data";
+        SCOPED_TRACE(testing::Message() << "measurement " << m << ", pod " << pod + 1 << ", " << table);
+        const Json* node = node_at(doc, {m == 0 ? "NEW MEASUREMENT" : "REF MEASUREMENT",
+                                         "pod" + std::to_string(pod + 1) + "_acq_block", table});
+        ASSERT_NE(node, nullptr);
+        std::vector<long long> expected;
+        for (int i = 0; i < kSamples; ++i) expected.push_back(sample(m, pod, kind, i));
+        EXPECT_EQ(numbers_of(node->get("entries")), expected);
+        std::vector<long long> lines;
+        ASSERT_NE(node->get("fields"), nullptr);
+        for (const Json& line : node->get("fields")->items) {
+          for (long long v : numbers_of(line.get("values"))) lines.push_back(v);
+        }
+        EXPECT_EQ(lines, expected);
+        ++tables;
+      }
+    }
+  }
+  EXPECT_EQ(tables, 36);
+}
+
 }  // namespace
