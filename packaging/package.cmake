@@ -25,8 +25,9 @@ of the instrument) and raster files (screen dumps). These tools make those
 files usable on a PC:
  - mfprint lists a measurement file field by field: offset, name, raw bytes
    and what they mean;
- - mfconv writes a measurement as a VCD waveform, or the whole file as a JSON
-   tree;
+ - mfconv writes a measurement as a VCD waveform (both measurements in one if
+   asked), a sigrok session file or a CSV table of its samples, and the file
+   as a summary, a difference report of its two measurements or a JSON tree;
  - rfconv converts a screen dump to GIF, PNG, PCX, Sun raster or the raster
    format itself, turned, enlarged, framed or recoloured;
  - rfprint prints a screen dump on one of twelve printer models (PostScript,
