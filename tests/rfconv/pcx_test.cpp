@@ -155,6 +155,94 @@ TEST(Pcx, BitsPerPixelAndPalettes) {
   }
 }
 
+// Bytes per line hold the row's bits rounded up to a whole byte: a pixel past a multiple of eight bits
+// takes a byte of its own, and the rows read back with that count.
+TEST(Pcx, BytesPerLineRoundUpToAWholeByte) {
+  struct Case {
+    long width;  // of the dump
+    int depth;
+    std::vector<std::string> args;
+    long sx;         // the scale the arguments set
+    int bits;        // per output pixel
+    unsigned drawn;  // the output value of the drawn pixels
+    long bytes_per_line;
+  } cases[] = {
+      {1, 1, {}, 1, 1, 1, 1},
+      {8, 1, {}, 1, 1, 1, 1},
+      {9, 1, {}, 1, 1, 1, 2},
+      {17, 1, {}, 1, 1, 1, 3},
+      {65, 1, {}, 1, 1, 1, 9},
+      {3, 1, {"-s3:1"}, 3, 1, 1, 2},  // the output's width counts, not the dump's
+      {9, 2, {}, 1, 2, 3, 3},
+      {9, 2, {"-p3=4"}, 1, 4, 4, 5},
+      {9, 2, {"-p3=200"}, 1, 8, 200, 9},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "width " << c.width << ", " << c.bits << " bits");
+    // The last pixel of each row drawn, so that a row cut short loses it.
+    const unsigned ink = (1u << c.depth) - 1;
+    const RasterFile file(c.width, 3, c.depth,
+                          [&](long x, long y) { return x == c.width - 1 || (x + y) % 3 == 0 ? ink : 0u; });
+    std::vector<std::string> args = {"-fp"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const kvtest::RunResult r = convert(args, file.bytes());
+    ASSERT_EQ(r.status, 0) << r.err;
+    const PcxFile p = read_pcx(r.out);
+    ASSERT_EQ(p.problem, "");
+    EXPECT_EQ(p.bits, c.bits);
+    EXPECT_EQ(p.bytes_per_line, c.bytes_per_line);
+    EXPECT_EQ(p.trailer.size(), c.bits == 8 ? 769u : 0u) << "bytes left over after the rows";
+    ASSERT_EQ(p.width, c.width * c.sx);
+    for (long y = 0; y < 3; ++y) {
+      for (long x = 0; x < p.width; ++x) {
+        ASSERT_EQ(p.values[static_cast<size_t>(y * p.width + x)], file.at(x / c.sx, y) == ink ? c.drawn : 0u)
+            << x << ", " << y;
+      }
+    }
+  }
+}
+
+// x and y maximum are 16-bit: sides up to 65535 are written whole, longer ones refused before any byte.
+TEST(Pcx, SidesUpTo65535) {
+  struct Case {
+    long width, height;  // of the dump, depth 1
+    std::vector<std::string> args;
+    long out_width, out_height;  // 0: refused
+  } cases[] = {
+      {21845, 1, {"-s3:1"}, 65535, 1},    {32767, 1, {"-s2:1", "-b1"}, 0, 0},    // 65536
+      {21845, 1, {"-s3:1", "-b1"}, 0, 0},                                        // 65537
+      {1, 21845, {"-s1:3"}, 1, 65535},    {1, 21845, {"-s1:3", "-b0:1"}, 0, 0},  // 65537 rows
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.args) + " on " + std::to_string(c.width) + " x " +
+                 std::to_string(c.height));
+    const RasterFile file(c.width, c.height, 1,
+                          [](long x, long y) { return unsigned(x + y) % 7 == 0 ? 1u : 0u; });
+    std::vector<std::string> args = {"-fp"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const kvtest::RunResult r = convert(args, file.bytes());
+    if (c.out_width == 0) {
+      EXPECT_EQ(r.status, 1);
+      EXPECT_TRUE(r.err.ends_with("\nOutput image too large\n")) << r.err;
+      EXPECT_EQ(r.out, "");
+      continue;
+    }
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(le16(r.out, 8), c.out_width - 1);
+    EXPECT_EQ(le16(r.out, 10), c.out_height - 1);
+    const PcxFile p = read_pcx(r.out);
+    ASSERT_EQ(p.problem, "");
+    EXPECT_EQ(p.bytes_per_line, (c.out_width + 7) / 8);
+    EXPECT_EQ(p.trailer, "");
+    const long sx = c.out_width / c.width, sy = c.out_height / c.height;
+    for (long y = 0; y < p.height; ++y) {
+      for (long x = 0; x < p.width; ++x) {
+        ASSERT_EQ(p.values[static_cast<size_t>(y * p.width + x)], file.at(x / sx, y / sy)) << x << ", " << y;
+      }
+    }
+  }
+}
+
 TEST(Pcx, StrictReadingAndDecodersSeeEveryPixel) {
   const RasterFile screen2(123, 45, 2, screen), noise1(77, 31, 1, noise);
   std::array<Rgb, 256> colours = initial_colours();
