@@ -80,6 +80,10 @@ Frame::Frame(const Frame& run, std::ostream& err, bool quiet)
       usage_(run.usage_),
       quiet_(quiet) {}
 
+Frame::Frame(const Frame& run, std::ostream& err, std::ostream& info, bool quiet) : Frame(run, err, quiet) {
+  info_ = &info;
+}
+
 void Frame::write_err(std::string_view text) const {
   err_.write(text.data(), static_cast<std::streamsize>(text.size()));
 }
@@ -243,10 +247,31 @@ void Batch::start(size_t index, const std::string& input, const std::string& out
   }
 }
 
-void Batch::end(const std::string& messages) const {
+namespace {
+
+// Whether the message line begins with the name, as "<name> : ...".
+bool names(std::string_view line, const std::string& name) {
+  return line.size() > name.size() + 3 && line.starts_with(name) && line.substr(name.size(), 3) == " : ";
+}
+
+}  // namespace
+
+void Batch::end(const std::string& input, const std::string& output, const std::string& info,
+                const std::string& messages) const {
+  frame_.write_err(info);
   if (messages.empty()) return;
-  if (progress_) frame_.write_err("\r\033[K");
-  frame_.write_err(messages);
+  // The progress line gives way to a message that names the input; above any other it stays.
+  if (progress_) frame_.write_err(names(messages, input) ? "\r\033[K" : "\n");
+  std::string named;
+  for (size_t at = 0; at < messages.size();) {
+    size_t end = messages.find('\n', at);
+    end = end == std::string::npos ? messages.size() : end + 1;
+    const std::string_view line = std::string_view(messages).substr(at, end - at);
+    if (line != "\n" && !names(line, input) && !names(line, output)) named += input + " : ";
+    named += line;
+    at = end;
+  }
+  frame_.write_err(named);
 }
 
 }  // namespace kvframe

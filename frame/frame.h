@@ -68,13 +68,15 @@ class Frame {
   Frame(const Program& program, const std::vector<std::string>& args, std::ostream& err);
   // The frame of one file of a run over many (-d): the same program and name, its own error stream.
   Frame(const Frame& run, std::ostream& err, bool quiet);
+  // The same with the informational lines on a stream of their own, apart from the messages.
+  Frame(const Frame& run, std::ostream& err, std::ostream& info, bool quiet);
 
   const Program& program() const { return program_; }
   const std::string& program_name() const { return program_name_; }
   std::ostream& err() const { return err_; }
-  // Where the informational lines go (the banner, "Input :" and "Output:"): the error stream, or nowhere
-  // in a quiet run (-q).
-  std::ostream& info() const { return quiet_ ? null_ : err_; }
+  // Where the informational lines go (the banner, "Input :" and "Output:"): the error stream (or the
+  // stream of their own that a file of a run over many has), or nowhere in a quiet run (-q).
+  std::ostream& info() const { return quiet_ ? null_ : *info_; }
   bool quiet() const { return quiet_; }
   void set_quiet() { quiet_ = true; }
 
@@ -98,6 +100,7 @@ class Frame {
   const Program& program_;
   std::string program_name_;
   std::ostream& err_;
+  std::ostream* info_ = &err_;
   std::string usage_;
   bool quiet_ = false;
   mutable std::ostream null_{nullptr};
@@ -170,7 +173,10 @@ bool quiet_option(const std::vector<std::string>& args);
 // converted on its own (a failure names its file and the others are still
 // converted), with a line on the error stream for it ("<input> -> <output>") before its messages, or,
 // when the error stream is a terminal and there are several inputs, a progress line that the messages
-// interrupt.
+// interrupt. Every message line of a file names the file: one that names neither the input nor its output
+// ("Premature EOF") gets the input's name before it ("<input> : Premature EOF"). On the terminal a
+// message that begins with the input's name itself replaces the progress line; before any other the
+// progress line stays, so that the messages stand under the input they belong to.
 class Batch {
  public:
   // `terminal`: the error stream is a terminal's.
@@ -191,7 +197,9 @@ class Batch {
   std::optional<std::string> refusal(size_t index, const std::string& output,
                                      std::string_view extension) const;
   void start(size_t index, const std::string& input, const std::string& output) const;
-  void end(const std::string& messages) const;
+  // Writes a file's informational lines and its messages, each message line naming the file.
+  void end(const std::string& input, const std::string& output, const std::string& info,
+           const std::string& messages) const;
 
   const Frame& frame_;
   std::string folder_;
@@ -216,16 +224,17 @@ int Batch::run(std::string_view extension, One one) const {
   for (size_t i = 0; i < inputs_.size(); ++i) {
     const std::string output = output_of(inputs_[i], extension);
     start(i, inputs_[i], output);
+    std::ostringstream info;
     std::ostringstream messages;
     int status = frame_.program().error_status;
     if (std::optional<std::string> refused = refusal(i, output, extension)) {
       messages << *refused << "\n";
     } else {
-      const Frame file(frame_, messages, frame_.quiet() || progress_);
+      const Frame file(frame_, messages, info, frame_.quiet() || progress_);
       status = one(inputs_[i], output, file);
     }
     if (status != 0) ++failures;
-    end(messages.str());
+    end(inputs_[i], output, info.str(), messages.str());
   }
   if (progress_)
     frame_.write_err("\r\033[K" + std::to_string(inputs_.size()) + " inputs, " + std::to_string(failures) +

@@ -35,6 +35,8 @@ constexpr const char* kHelp =
     "  -q          before -p: quiet, no banner\n"
     "  --help      shows this help\n"
     "  --version   shows the program's name line, its version and the package's\n";
+// An option that belongs before the medium option, given after it.
+constexpr const char* kOptionAfterMedium = "%s : must come before -p<medium>";
 constexpr const char* kListHead = "<medium> could be :";
 // As wide as the head and its blank, so that the names stand in one column.
 constexpr const char* kListIndent = "                    ";
@@ -102,7 +104,8 @@ int print_one(const kvframe::Frame& frame, const Medium& medium, const std::vect
 }  // namespace
 
 int run(const std::vector<std::string>& args, std::istream& in, std::ostream& out, std::ostream& err) {
-  kvframe::Frame frame(kProgram, args, err);
+  // Quiet only by a -q before the medium option (below), not by one after it.
+  kvframe::Frame frame(kProgram, {args.begin(), args.begin() + (args.empty() ? 0 : 1)}, err);
   const std::string usage = kvframe::with_argument(kUsage, frame.program_name());
   if (auto answered = kvframe::help_or_version(kProgram, args, usage, kHelp + media_list(), out)) {
     return *answered;
@@ -121,6 +124,12 @@ int run(const std::vector<std::string>& args, std::istream& in, std::ostream& ou
     const Medium* medium = find_medium(std::string_view(args[at]).substr(2));
     if (medium == nullptr) frame.fatal(usage, media_list());
     const std::vector<std::string> files(args.begin() + static_cast<std::ptrdiff_t>(at) + 1, args.end());
+    // -q or -d<folder> after the medium would be taken for a file name: said so before anything is opened.
+    for (const std::string& file : files) {
+      if (file == "-q" || (file.starts_with("-d") && file.size() > 2)) {
+        frame.fatal(kvframe::with_argument(kOptionAfterMedium, file), usage + "\n");
+      }
+    }
     if (!folder.empty()) {
       // Many dumps, each printer stream into the folder; the screen shows one dump at a time.
       if (files.empty() || medium->set_up == nullptr) frame.fatal(usage);

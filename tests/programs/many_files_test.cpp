@@ -12,6 +12,7 @@
 
 #include "tests/support/hardening.h"
 #include "tests/support/run.h"
+#include "tests/support/terminal.h"
 
 namespace {
 
@@ -72,7 +73,7 @@ const std::vector<Program> kPrograms = {
      ".ras",
      "ps",
      255,
-     "Premature EOF",
+     " : Premature EOF",
      " : cannot open",
      nullptr},
 };
@@ -130,7 +131,7 @@ TEST_F(ManyFiles, AFolderOfMixedInputsGoesIntoTheOutputFolder) {
     EXPECT_TRUE(has(good + " -> " + out + "good." + p.extension)) << r.err;
     EXPECT_TRUE(has(damaged + " -> " + out + "damaged." + p.extension)) << r.err;
     EXPECT_TRUE(has(dir + " -> " + out + "dir." + p.extension)) << r.err;
-    EXPECT_TRUE(has(std::string(p.name) == "rfprint" ? p.damaged : damaged + p.damaged)) << r.err;
+    EXPECT_TRUE(has(damaged + p.damaged)) << r.err;
     EXPECT_TRUE(has(dir + p.cannot_open)) << r.err;
     EXPECT_EQ(kvtest::read_file(out + "good." + p.extension), kvtest::read_file(path("two-file")));
     EXPECT_EQ(kvtest::read_file(good), good_bytes);
@@ -191,6 +192,141 @@ TEST_F(ManyFiles, AQuietRunWritesOnlyItsMessages) {
                           "/dev/null", "/dev/null");
     EXPECT_EQ(r.status, p.error_status);
     EXPECT_EQ(r.err, path("none") + p.cannot_open + "\n");
+  }
+}
+
+// Every failure of a run over many files names its input, also where the program's own message does
+// not (rfprint's load messages, its printer stream's, rfconv's depth): quiet, with the line per file, and
+// on the file's informational lines nothing is put.
+TEST_F(ManyFiles, EveryFailureNamesItsInput) {
+  fs::create_directories(path("in"));
+  const std::string good = path("in/good.ras");
+  kvtest::write_file(good, kvtest::read_file(kvtest::source_path("examples/small-40x24-d2.ras")));
+  const std::string big = path("in/big.ras");
+  kvtest::write_file(big, kvtest::read_file(kvtest::source_path("examples/timing-640x350-d2.ras")));
+  const std::string junk = path("in/junk.ras"), cut = path("in/cut.ras"), deep = path("in/deep.ras"),
+                    narrow = path("in/narrow.ras");
+  kvtest::write_file(junk, "not a dump");
+  kvtest::write_file(cut, kvtest::read_file(good).substr(0, 40));
+  kvtest::write_file(deep, kvtest::raster_header(4, 4, 3));
+  kvtest::write_file(narrow, kvtest::raster_header(-4, 4, 2));
+  struct Case {
+    const char* program;
+    std::vector<std::string> options;
+    std::vector<std::string> inputs;
+    std::string messages;  // of the quiet run
+    long file_limit = 0;   // the most bytes a file the run writes may hold (a disk that fills up)
+  };
+  const std::vector<Case> cases = {
+      {"rfprint",
+       {"-pHPLaserJetII"},
+       {junk, good, cut, deep, narrow},
+       junk + " : No KV6040/6045 raster file\n" + cut + " : Premature EOF\n" + deep +
+           " : Corvina raster file should have a depth of 1 or 2\n" + narrow + " : Bad image size\n"},
+      // The job's bytes outgrow the disk: each of the printer stream's messages is named.
+      {"rfprint",
+       {"-pHPLaserJetII"},
+       {big},
+       big + " : PrinterSendGraphics : PrinterWrite\n" + big + " : PrinterSendTokenString : PrinterWrite\n",
+       4096},
+      {"rfconv",
+       {},
+       {deep, cut},
+       deep + " : Corvina raster file should have a depth of 1 or 2\n" + cut + " : Premature EOF\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.program + (" " + c.messages));
+    fs::remove_all(path("out"));
+    kvtest::Child r =
+        kvtest::run_child(c.program, with({"-q", "-d" + path("out")}, with(c.options, c.inputs)), "/dev/null",
+                          "/dev/null", 0, c.file_limit);
+    EXPECT_NE(r.status, 0);
+    EXPECT_EQ(r.err, c.messages);
+    // With the line per file: the same messages, each after its file's line.
+    fs::remove_all(path("out"));
+    r = kvtest::run_child(c.program, with({"-d" + path("out")}, with(c.options, c.inputs)), "/dev/null",
+                          "/dev/null", 0, c.file_limit);
+    std::string named;
+    for (const std::string& line : messages(r.err)) {
+      if (line.find(" -> ") == std::string::npos && !line.starts_with("Input : ") &&
+          !line.starts_with("Output: "))
+        named += line + "\n";
+    }
+    EXPECT_EQ(named, c.messages) << r.err;
+  }
+  // The informational lines are the program's own, as it wrote them.
+  const kvtest::Child r = kvtest::run_child("rfconv", {"-d" + path("out"), deep}, "/dev/null", "/dev/null");
+  EXPECT_EQ(messages(r.err), (std::vector<std::string>{
+                                 deep + " -> " + path("out/deep.gif"),
+                                 "Input : Version 0, Width = 4, Height = 4, Depth = 3",
+                                 deep + " : Corvina raster file should have a depth of 1 or 2",
+                             }));
+}
+
+// The standard error stream on a terminal is what turns the progress line on, whatever the standard
+// output is; the standard output on a terminal does not.
+TEST_F(ManyFiles, TheErrorStreamOnATerminalShowsTheProgressLine) {
+  for (const Program& p : kPrograms) {
+    SCOPED_TRACE(std::string(p.name) + " " + p.extension);
+    fs::remove_all(path("in"));
+    fs::remove_all(path("out"));
+    fs::create_directories(path("in"));
+    const std::string a = path("in/a") + p.suffix, b = path("in/b") + p.suffix;
+    kvtest::write_file(a, kvtest::read_file(kvtest::source_path(p.example)));
+    kvtest::write_file(b, kvtest::read_file(kvtest::source_path(p.example)));
+    const std::vector<std::string> args = with({"-d" + path("out")}, with(p.options, {a, b}));
+
+    const kvtest::TerminalRun err = kvtest::run_on_terminal(p.name, args, kvtest::kErrOnTerminal);
+    ASSERT_NE(err.status, -1) << "no pseudo-terminal";
+    EXPECT_EQ(err.status, 0) << err.shown;
+    EXPECT_EQ(err.shown.substr(err.shown.find("\r\033[K[1/2] ")),
+              "\r\033[K[1/2] " + a + "\r\033[K[2/2] " + b + "\r\033[K2 inputs, 0 failed\n")
+        << err.shown;
+    EXPECT_EQ(err.out, "");
+
+    fs::remove_all(path("out"));
+    const kvtest::TerminalRun out = kvtest::run_on_terminal(p.name, args, kvtest::kOutOnTerminal);
+    EXPECT_EQ(out.status, 0) << out.err;
+    EXPECT_EQ(out.shown, "");
+    std::vector<std::string> lines;  // the lines per file, among rfconv's informational lines
+    for (const std::string& line : messages(out.err)) {
+      if (!line.starts_with("Input : ") && !line.starts_with("Output: ")) lines.push_back(line);
+    }
+    EXPECT_EQ(lines, (std::vector<std::string>{a + " -> " + path("out/a.") + p.extension,
+                                               b + " -> " + path("out/b.") + p.extension}))
+        << out.err;
+  }
+}
+
+// On a terminal the progress line gives way to a message that names the input; above one that the
+// program wrote without its name the line stays, and the message is named as well.
+TEST_F(ManyFiles, OnATerminalTheProgressLineStaysAboveAMessageWithoutTheInputsName) {
+  fs::create_directories(path("in"));
+  const std::string good = path("in/good.ras"), cut = path("in/cut.ras"), none = path("in/none.ras");
+  const std::string bytes = kvtest::read_file(kvtest::source_path("examples/small-40x24-d2.ras"));
+  kvtest::write_file(good, bytes);
+  kvtest::write_file(cut, bytes.substr(0, 40));
+  struct Case {
+    std::vector<std::string> args;
+    std::string shown;  // from the second file's progress line on
+  };
+  const std::vector<Case> cases = {
+      {{"rfprint", "-q", "-d" + path("out"), "-pHPLaserJetII", good, cut},
+       "\r\033[K[2/2] " + cut + "\n" + cut + " : Premature EOF\n\r\033[K2 inputs, 1 failed\n"},
+      {{"rfconv", "-d" + path("out"), good, cut},
+       "\r\033[K[2/2] " + cut + "\r\033[K" + cut + " : Premature EOF\n\r\033[K2 inputs, 1 failed\n"},
+      {{"rfprint", "-d" + path("out"), "-pHPLaserJetII", good, none},
+       "\r\033[K[2/2] " + none + "\r\033[K" + none + " : cannot open\n\r\033[K2 inputs, 1 failed\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args[0] + " " + c.shown);
+    const kvtest::TerminalRun r = kvtest::run_on_terminal(
+        c.args[0], std::vector<std::string>(c.args.begin() + 1, c.args.end()), kvtest::kErrOnTerminal);
+    ASSERT_NE(r.status, -1) << "no pseudo-terminal";
+    EXPECT_NE(r.status, 0);
+    const size_t second = r.shown.find("\r\033[K[2/2] ");
+    ASSERT_NE(second, std::string::npos) << r.shown;
+    EXPECT_EQ(r.shown.substr(second), c.shown);
   }
 }
 

@@ -145,11 +145,19 @@ TEST(Frame, AFailedRunLeavesTheOutputFileAlone) {
     std::vector<std::string> args;  // "IN" and "OUT" stand for the two files
     std::string dump;               // the bytes of IN
     std::string message;
+    int status = 255;
   };
+  const std::string after_medium = " : must come before -p<medium>\n";
   const std::vector<Case> cases = {
       {{"-x", "IN", "OUT"}, image_file(), kUsage},
       {{"-pepsonfx85_120dpi", "IN", "OUT"}, image_file(), kUsage + media_listing()},
       {{"-pCitoh1550", "IN", "OUT", "d"}, image_file(), kUsage},
+      // -q and -d<folder> go before the medium: after it they are no file names.
+      {{"-pHPThinkJet", "-q", "IN", "OUT"}, image_file(), "-q" + after_medium + kUsage},
+      {{"-pHPThinkJet", "-d" + out, "IN"}, image_file(), "-d" + out + after_medium + kUsage},
+      {{"-d" + folder, "-pHPThinkJet", "IN", "-d" + out}, image_file(), "-d" + out + after_medium + kUsage},
+      // -d without a folder is no option.
+      {{"-d", "-pHPLaserJetII", "IN", "OUT"}, image_file(), kUsage},
       {{"-pHPLaserJetII", kvtest::temp_path("alone-none.ras"), "OUT"},
        "",
        kvtest::temp_path("alone-none.ras") + " : cannot open\n"},
@@ -162,7 +170,7 @@ TEST(Frame, AFailedRunLeavesTheOutputFileAlone) {
       {{"-pHPLaserJetII", "IN", "OUT"}, kvtest::raster_header(-4, 4, 2), "Bad image size\n"},
       {{"-pHPLaserJetII", "IN", "OUT"}, image_file().substr(0, 40), "Premature EOF\n"},
       {{"-pScreen", "IN", "OUT"}, image_file().substr(0, 40), "Premature EOF\n"},
-      {{"-pScreen", "IN", "OUT"}, image_file(), "failed to set EGA videomode\n"},
+      {{"-pScreen", "IN", "OUT"}, image_file(), "failed to set EGA videomode\n", 1},
   };
   for (const Case& c : cases) {
     for (const bool existed : {true, false}) {
@@ -173,7 +181,7 @@ TEST(Frame, AFailedRunLeavesTheOutputFileAlone) {
       std::vector<std::string> args;
       for (const std::string& a : c.args) args.push_back(a == "IN" ? in : a == "OUT" ? out : a);
       const RunResult r = rfprint_run(args, "not read");
-      EXPECT_NE(r.status, 0);
+      EXPECT_EQ(r.status, c.status);
       EXPECT_EQ(messages(r.err), c.message);
       EXPECT_EQ(r.out, "");
       if (existed) {
