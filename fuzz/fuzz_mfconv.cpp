@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "mfconv/mfconv.h"
+#include "programs/mfconv/mfconv.h"
 
 namespace {
 

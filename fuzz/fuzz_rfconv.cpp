@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "rfconv/rfconv.h"
+#include "programs/rfconv/rfconv.h"
 
 namespace {
 

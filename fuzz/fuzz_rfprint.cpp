@@ -16,8 +16,8 @@
 #include <string>
 #include <vector>
 
-#include "rfprint/printer_table.h"
-#include "rfprint/rfprint.h"
+#include "kvfile/printer/printer_table.h"
+#include "programs/rfprint/rfprint.h"
 
 namespace {
 
