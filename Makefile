@@ -65,7 +65,7 @@ fuzz-smoke:
 	@scripts/fuzz-smoke $(FUZZ_BUILD)
 
 format:
-	find frame mfprint mfconv raster rfconv rfprint tests bench fuzz -name '*.cpp' -o -name '*.h' | xargs -r clang-format -i
+	find kvfile programs tests bench fuzz web examples -name '*.cpp' -o -name '*.h' | xargs -r clang-format -i
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD)

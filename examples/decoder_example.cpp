@@ -3,14 +3,14 @@
 // binary, the highest channel first. The decoder reports the file's records in file order to a consumer;
 // this one follows the headings down to the pod's "timing_data" and takes its run of entries.
 //
-// Build, in the source tree after make (the decoder's library, then the frame's that it builds on):
-//   c++ -std=c++20 -I. examples/decoder_example.cpp build/mfprint/libmfprint_lib.a build/frame/libkv_frame.a -o decoder_example
+// Build, in the source tree after make:
+//   c++ -std=c++20 -I. examples/decoder_example.cpp build/kvfile/libkvfile.a -o decoder_example
 // Usage: decoder_example [file]   (default: examples/kv6045-capture.mf)
 #include <cstdio>
 #include <fstream>
 #include <string>
 
-#include "mfprint/decoder.h"
+#include "kvfile/measurement/decoder.h"
 
 class Pod4Timing : public mfprint::Consumer {
  public:

@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "mfconv/mfconv.h"
+#include "programs/mfconv/mfconv.h"
 
 namespace {
 

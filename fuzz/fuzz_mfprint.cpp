@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "mfprint/mfprint.h"
+#include "programs/mfprint/mfprint.h"
 
 namespace {
 

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "fuzz/counting_buf.h"
-#include "rfconv/rfconv.h"
+#include "programs/rfconv/rfconv.h"
 
 namespace {
 

@@ -18,8 +18,8 @@
 #include <vector>
 
 #include "fuzz/counting_buf.h"
-#include "rfprint/printer_table.h"
-#include "rfprint/rfprint.h"
+#include "kvfile/printer/printer_table.h"
+#include "programs/rfprint/rfprint.h"
 
 namespace {
 

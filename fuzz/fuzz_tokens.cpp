@@ -18,8 +18,8 @@
 #include <string>
 #include <vector>
 
-#include "rfprint/printer_table.h"
-#include "rfprint/token_language.h"
+#include "kvfile/printer/printer_table.h"
+#include "kvfile/printer/token_language.h"
 
 namespace {
 

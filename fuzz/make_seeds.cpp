@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "rfprint/printer_table.h"
-#include "rfprint/token_language.h"
+#include "kvfile/printer/printer_table.h"
+#include "kvfile/printer/token_language.h"
 #include "tests/support/random_measurement.h"
 #include "tests/support/raster_builder.h"
 

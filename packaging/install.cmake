@@ -1,17 +1,14 @@
-# What `make install` and the package install: every program (a folder of the top level with a program of
-# its own name, so a new program needs no line here) into bin/, its manual page docs/<program>.1
-# compressed as Debian does (gzip -9n) into share/man/man1/, and the README, the licence, the copyright
-# file, the changelog, the JSON Schema of mfconv's JSON and the example files into share/doc/<package>/. The installed README is the
-# source tree's without what only the source tree has (installed_readme.sh).
-get_property(kv_folders DIRECTORY ${CMAKE_SOURCE_DIR} PROPERTY SUBDIRECTORIES)
+# What `make install` and the package install: every program of programs/ (a new program needs no line
+# here) into bin/, its manual page docs/<program>.1 compressed as Debian does (gzip -9n) into
+# share/man/man1/, and the README, the licence, the copyright file, the changelog, the JSON Schema of
+# mfconv's JSON and the example files into share/doc/<package>/. The installed README is the source
+# tree's without what only the source tree has (installed_readme.sh).
+get_property(kv_targets DIRECTORY ${CMAKE_SOURCE_DIR}/programs PROPERTY BUILDSYSTEM_TARGETS)
 set(kv_programs)
-foreach(folder IN LISTS kv_folders)
-  get_filename_component(name ${folder} NAME)
-  if(TARGET ${name})
-    get_target_property(type ${name} TYPE)
-    if(type STREQUAL "EXECUTABLE")
-      list(APPEND kv_programs ${name})
-    endif()
+foreach(target IN LISTS kv_targets)
+  get_target_property(type ${target} TYPE)
+  if(type STREQUAL "EXECUTABLE")
+    list(APPEND kv_programs ${target})
   endif()
 endforeach()
 

@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "frame/frame.h"
-#include "mfconv/mfconv.h"
-#include "mfprint/mfprint.h"
-#include "rfconv/rfconv.h"
-#include "rfprint/rfprint.h"
+#include "programs/frame/frame.h"
+#include "programs/mfconv/mfconv.h"
+#include "programs/mfprint/mfprint.h"
+#include "programs/rfconv/rfconv.h"
+#include "programs/rfprint/rfprint.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 // that rfconv writes for the same options), so the page never asks rfconv for -fn.
 #include <ostream>
 
-#include "rfconv/conversion.h"
+#include "kvfile/raster/conversion.h"
 
 namespace rfconv {
 

@@ -39,7 +39,7 @@ extra=$(cd "$usr/bin" && ls | grep -vxF "$programs" || true)
 [[ -z $extra ]] || fail "more than the programs in bin/: $extra"
 
 "$usr/bin/mfprint" -p "$doc/examples/kv6045.mf" >"$work/kv6045.lst" 2>/dev/null
-cmp -s "$work/kv6045.lst" "$src/tests/mfprint/golden/kv6045.lst" || fail "the installed mfprint lists otherwise"
+cmp -s "$work/kv6045.lst" "$src/tests/measurement/golden/kv6045.lst" || fail "the installed mfprint lists otherwise"
 
 for page in "$usr"/share/man/man1/*.1.gz; do
   # Compressed as Debian does: the highest level, no name or time stamp in the gzip header.

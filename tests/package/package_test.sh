@@ -58,7 +58,7 @@ for p in $programs; do
     fail "$p --version: $("$bin/$p" --version)"
 done
 "$bin/mfprint" -p "$examples/kv6045.mf" >"$work/kv6045.lst" 2>/dev/null
-cmp -s "$work/kv6045.lst" "$src/tests/mfprint/golden/kv6045.lst" || fail "mfprint lists kv6045.mf otherwise"
+cmp -s "$work/kv6045.lst" "$src/tests/measurement/golden/kv6045.lst" || fail "mfprint lists kv6045.mf otherwise"
 
 dump=$examples/timing-640x350-d2.ras
 "$bin/rfconv" -fg "$dump" "$work/dump.gif" 2>/dev/null

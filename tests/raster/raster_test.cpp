@@ -1,4 +1,4 @@
-#include "raster/raster.h"
+#include "kvfile/raster/raster.h"
 
 #include <gtest/gtest.h>
 

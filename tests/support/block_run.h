@@ -15,8 +15,8 @@
 #include <string_view>
 #include <vector>
 
-#include "mfprint/listing.h"
-#include "mfprint/walk.h"
+#include "kvfile/measurement/walk.h"
+#include "kvfile/outputs/listing.h"
 
 namespace kvtest {
 

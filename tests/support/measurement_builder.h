@@ -15,7 +15,7 @@
 #include <string_view>
 #include <vector>
 
-#include "mfprint/mfprint.h"
+#include "programs/mfprint/mfprint.h"
 #include "tests/support/run.h"
 
 namespace kvtest {

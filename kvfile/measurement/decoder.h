@@ -1,0 +1,140 @@
+// The decoder of a measurement file of the KV6040/KV6045: it reads the file's records in file order, each
+// field once, and reports what it reads, typed, to a consumer. The listing of mfprint, the JSON and the
+// waveform of mfconv are consumers; a new output is one more.
+//
+// What a consumer is told, in file order:
+//   section   a section's title (depth 0): the file header, a measurement, the settings
+//   heading   a name in the tree of the file (a record, a group, or the field whose report follows)
+//   field     the field of the last heading: its bytes, its value in its type and the interpretation
+//             words that the listing shows for it
+//   entries   a run of a table listed three to a line (samples, status codes): all its values at once
+//   end       the end of a section
+// Skipped bytes belong to no field. A heading of which no field report follows is a heading only.
+//
+// Example: the timing samples of pod 4 are the entries whose headings are
+//   "NEW MEASUREMENT" (section) > "pod4_acq_block" (depth 1) > "timing_data" (depth 2).
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <streambuf>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "kvfile/measurement/time_stamp.h"
+
+namespace mfprint {
+
+// The sections of the file; a selection is a set of them.
+enum Section : unsigned { kHeader = 1, kNewMeas = 2, kRefMeas = 4, kSettings = 8 };
+constexpr unsigned kAllSections = kHeader | kNewMeas | kRefMeas | kSettings;
+
+// The type of a field's value.
+enum class ValueType {
+  kNone,          // no value (a field of no bytes)
+  kUnsigned,      // `number`: a count, a code (its name is the interpretation), a mask
+  kSigned,        // `number`, signed as the file's field is
+  kString,        // `text`, without its NUL
+  kTime,          // `time`: an absolute time value
+  kRelativeTime,  // `time`: a time relative to the time origin
+  kDate,          // `number`: a date count, twice the seconds since 1 January 1976
+  kChannelWord,   // `number`: a mask of 16 channels, bit b standing for channel 16 x `base` + b
+  kNumbers,       // `numbers`: a row of numbers (bytes or words of one field)
+};
+
+struct Value {
+  ValueType type = ValueType::kNone;
+  int64_t number = 0;
+  int base = 0;
+  std::string_view text;
+  TimeValue time;
+  std::span<const int32_t> numbers;
+  bool channels = false;  // kNumbers: the numbers are channel numbers
+};
+
+// How the listing shows a field's bytes in its contents column.
+enum class Show {
+  kHex,          // hexadecimal pairs, six to a line, once the field is read
+  kHexLine,      // hexadecimal pairs, all on one line, each shown as it is read
+  kHexEach,      // each pair followed by a blank, all on one line from the contents column on, each shown
+                 // as it is read
+  kBits,         // binary digits of the value, eight to a byte, once the field is read
+  kChannelBits,  // "b" (written before the field is read) and the binary digits of the value
+};
+
+struct Field {
+  std::string_view name;  // as its heading
+  int depth = 0;
+  uint32_t offset = 0;  // of the heading, where the field's bytes begin
+  std::span<const unsigned char> bytes;
+  Value value;
+  Show show = Show::kHex;
+  // The interpretation words, their lines joined by '\n' (lines may end in blanks, as the listing shows
+  // them). Line 0 begins with the listing's "--> " marker; a later line k does so when bit k of `marked`
+  // is set, otherwise it continues the one before it under its first word.
+  bool has_interp = false;
+  std::string_view interp;
+  uint64_t marked = 1;
+  bool beside = false;  // line k of the interpretation stands beside line k of the contents
+  // A field in which the input ended (Consumer::cut): `bytes` holds what was read of it. The listing had
+  // shown the first `shown` of them (with the interpretation lines said so far) and, when `lead`, had begun
+  // the contents of the next one before reading it: the blanks to the contents column, and the "b" of a
+  // channel-bits row.
+  size_t shown = 0;
+  bool lead = false;
+};
+
+// A table listed three entries to a line.
+enum class Table { kSamples, kStatusCodes };
+
+struct Entries {
+  Table table = Table::kSamples;
+  std::string_view stem;                 // the lines are named "<stem>_<number of their first entry, from 1>"
+  int depth = 0;                         // of the lines: one below the table's heading
+  uint32_t offset = 0;                   // of the first entry
+  int width = 2;                         // bytes per entry, most significant first
+  std::span<const unsigned char> bytes;  // the entries read
+  int count = 0;                         // the entries of the table (more than read when the file ends)
+
+  uint32_t value(size_t k) const {
+    return width == 1 ? bytes[k] : uint32_t{bytes[2 * k]} << 8 | bytes[2 * k + 1];
+  }
+  size_t size() const { return bytes.size() / static_cast<size_t>(width); }
+};
+
+// What a walk tells. The texts and bytes of a report are the walk's: they are valid during the call only.
+class Consumer {
+ public:
+  virtual ~Consumer() = default;
+  // A section's title: `empty` when the file header gives the section no offset (nothing follows then).
+  virtual void section(Section which, std::string_view title, uint32_t offset, bool empty) = 0;
+  virtual void heading(std::string_view name, int depth, uint32_t offset) = 0;
+  virtual void field(const Field& field) = 0;
+  virtual void entries(const Entries& entries) = 0;
+  virtual void end_section() {}
+  // The field in which the input ended, as far as it had come; nothing follows it.
+  virtual void cut(const Field& /*field*/) {}
+};
+
+// The end of a walk before the end of the file: the message ("<name> : Premature EOF", "<name> : Bad
+// version number", ...). `end_line` is set when the message concerns a field that was reported whole.
+struct Fatal {
+  std::string message;
+  bool end_line = false;
+};
+
+// Walks the file from its first byte: the file header (always read, reported when selected), then each
+// selected section in file order. Returns the file version (0 to 4). Throws Fatal on a file that ends
+// early or is not a measurement file, and lets the stream's own exceptions (read errors) through.
+int decode(std::streambuf& in, const std::string& input_name, unsigned selection, Consumer& consumer);
+
+// Helpers for consumers.
+// A time value in nanoseconds, in decimal; a relative one as the signed distance from the time origin.
+std::string nanoseconds(const TimeValue& value, bool relative);
+// A date count as ISO 8601, "1993-03-12T14:30:00".
+std::string iso_date(uint32_t count);
+// The channel numbers of a channel word, the highest first.
+std::vector<int> channels_of(const Value& value);
+
+}  // namespace mfprint

@@ -1,6 +1,0 @@
-#include "frame/frame.h"
-#include "mfconv/mfconv.h"
-
-int main(int argc, char* argv[]) {
-  return kvframe::guarded_main(argc, argv, mfconv::run, 1);
-}

@@ -1,0 +1,263 @@
+#include "programs/frame/frame.h"
+
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdarg>
+#include <cstdio>
+#include <exception>
+#include <filesystem>
+#include <iostream>
+#include <new>
+#include <system_error>
+
+#include "package_version.h"
+
+namespace kvframe {
+
+int guarded_main(int argc, char* argv[], RunFn run, int error_status) {
+  std::signal(SIGPIPE, SIG_IGN);  // a closed pipe is a write error, reported as such
+  std::ios::sync_with_stdio(false);
+  // No exception ends the program unreported: what escapes the run (memory running out on the way) ends
+  // it with a message and the error status.
+  try {
+    std::vector<std::string> args(argv, argv + argc);
+    return run(args, std::cin, std::cout, std::cerr);
+  } catch (const std::bad_alloc&) {
+    std::cerr << "Not enough memory\n";
+  } catch (const std::exception& e) {
+    std::cerr << e.what() << "\n";
+  } catch (...) {
+    std::cerr << "Internal error\n";
+  }
+  return error_status;
+}
+
+std::string with_argument(std::string_view format, std::string_view argument) {
+  std::string text(format);
+  if (size_t at = text.find("%s"); at != std::string::npos) text.replace(at, 2, argument);
+  return text;
+}
+
+std::optional<int> help_or_version(const Program& program, const std::vector<std::string>& args,
+                                   const std::string& usage_line, std::string_view help, std::ostream& out) {
+  if (args.size() != 2 || (args[1] != "--help" && args[1] != "--version")) return std::nullopt;
+  if (args[1] == "--help") {
+    out << usage_line << "\n" << help;
+  } else {
+    out << program.banner << "\n"
+        << program.name << " " << program.version
+        << " (package " KV_PACKAGE_NAME " " KV_PACKAGE_VERSION ")\n";
+  }
+  out.flush();
+  return out ? 0 : 1;
+}
+
+Frame::Frame(const Program& program, const std::vector<std::string>& args, std::ostream& err)
+    : program_(program),
+      program_name_(args.empty() ? program.name : args[0]),
+      err_(err),
+      quiet_(quiet_option(args)) {}
+
+Frame::Frame(const Frame& run, std::ostream& err, bool quiet)
+    : program_(run.program_),
+      program_name_(run.program_name_),
+      err_(err),
+      usage_(run.usage_),
+      quiet_(quiet) {}
+
+Frame::Frame(const Frame& run, std::ostream& err, std::ostream& info, bool quiet) : Frame(run, err, quiet) {
+  info_ = &info;
+}
+
+void Frame::write_err(std::string_view text) const {
+  err_.write(text.data(), static_cast<std::streamsize>(text.size()));
+}
+
+void Frame::write_banner() const {
+  if (quiet_) return;
+  write_err(program_.banner);
+  write_err("\n");
+  write_err(program_.notice);
+  write_err("\n");
+}
+
+void Frame::fatal(std::string_view message, std::string_view after) const {
+  write_err(message);
+  write_err("\n");
+  write_err(after);
+  throw Exit{program_.error_status};
+}
+
+bool Input::open() {
+  if (!named_) return true;
+  if (!is_directory(file_name_)) file_.open(file_name_, std::ios::in | std::ios::binary);
+  return file_.is_open();
+}
+
+bool Output::open(std::ios::openmode mode) {
+  if (!to_file()) return true;
+  // Anything under that name, a link too, was there before.
+  std::error_code ec;
+  created_ = !std::filesystem::exists(std::filesystem::symlink_status(file_name_, ec));
+  file_.open(file_name_, std::ios::out | std::ios::trunc | mode);
+  if (!file_.is_open()) created_ = false;
+  return file_.is_open();
+}
+
+bool Output::close() {
+  if (!to_file()) {
+    std_out_.flush();
+    return static_cast<bool>(std_out_);
+  }
+  if (!file_.is_open()) return true;
+  file_.close();
+  return static_cast<bool>(file_);
+}
+
+void Output::discard() {
+  if (!to_file()) {
+    std_out_.flush();
+    return;
+  }
+  if (file_.is_open()) file_.close();
+  std::error_code ec;
+  if (created_ && std::filesystem::is_regular_file(file_name_, ec)) std::filesystem::remove(file_name_, ec);
+  created_ = false;
+}
+
+bool same_file(const std::string& a, const std::string& b) {
+  std::error_code ec;
+  return std::filesystem::equivalent(a, b, ec);
+}
+
+bool is_directory(const std::string& name) {
+  std::error_code ec;
+  return std::filesystem::is_directory(name, ec);
+}
+
+bool is_terminal(const std::ostream& stream) {
+  if (&stream == &std::cout) return isatty(STDOUT_FILENO) != 0;
+  if (&stream == &std::cerr || &stream == &std::clog) return isatty(STDERR_FILENO) != 0;
+  return false;
+}
+
+std::optional<std::string> folder_option(const std::vector<std::string>& args) {
+  std::optional<std::string> folder;
+  for (size_t i = 1; i < args.size() && args[i].starts_with('-'); ++i) {
+    if (args[i].starts_with("-d") && args[i].size() > 2) folder = args[i].substr(2);
+  }
+  return folder;
+}
+
+int run_each(const Frame& frame, const std::vector<std::string>& args, std::string_view extension, RunFn run,
+             std::istream& in, std::ostream& out) {
+  std::vector<std::string> options{frame.program_name()};
+  size_t i = 1;
+  for (; i < args.size() && args[i].starts_with('-'); ++i) {
+    if (!(args[i].starts_with("-d") && args[i].size() > 2) && args[i] != "-q") options.push_back(args[i]);
+  }
+  options.push_back("-q");
+  const std::vector<std::string> files(args.begin() + static_cast<std::ptrdiff_t>(std::min(i, args.size())),
+                                       args.end());
+  if (files.empty()) {
+    frame.write_err(frame.usage());
+    return frame.program().error_status;
+  }
+  const Batch batch(frame, *folder_option(args), files, is_terminal(frame.err()));
+  return batch.run(extension, [&](const std::string& input, const std::string& output, const Frame& file) {
+    std::vector<std::string> one = options;
+    one.push_back(input);
+    one.push_back(output);
+    return run(one, in, out, file.err());
+  });
+}
+
+std::string terminal_refusal() {
+  return "<stdout> : Binary output not written to a terminal: name the output file (ofname), use "
+         "-d<folder>, or redirect it";
+}
+
+bool quiet_option(const std::vector<std::string>& args) {
+  for (size_t i = 1; i < args.size() && args[i].starts_with('-'); ++i) {
+    if (args[i] == "-q") return true;
+  }
+  return false;
+}
+
+Batch::Batch(const Frame& frame, std::string folder, std::vector<std::string> inputs, bool terminal)
+    : frame_(frame),
+      folder_(std::move(folder)),
+      inputs_(std::move(inputs)),
+      progress_(terminal && inputs_.size() > 1) {}
+
+std::string Batch::output_of(const std::string& input, std::string_view extension) const {
+  std::filesystem::path name = std::filesystem::path(input).filename();
+  name.replace_extension(std::string(".") + std::string(extension));
+  return (std::filesystem::path(folder_) / name).string();
+}
+
+bool Batch::make_folder() const {
+  std::error_code ec;
+  if (is_directory(folder_)) return true;
+  if (!std::filesystem::create_directory(folder_, ec) && !is_directory(folder_)) {
+    frame_.write_err(folder_ + " : Cannot create\n");
+    return false;
+  }
+  return true;
+}
+
+std::optional<std::string> Batch::refusal(size_t index, const std::string& output,
+                                          std::string_view extension) const {
+  std::error_code ec;
+  const std::filesystem::path place = std::filesystem::weakly_canonical(output, ec);
+  for (const std::string& input : inputs_) {
+    if (std::filesystem::weakly_canonical(input, ec) == place || same_file(input, output)) {
+      return output + " : Would replace an input";
+    }
+  }
+  for (size_t k = 0; k < index; ++k) {
+    if (std::filesystem::weakly_canonical(output_of(inputs_[k], extension), ec) == place) {
+      return output + " : Would replace the output of " + inputs_[k];
+    }
+  }
+  return std::nullopt;
+}
+
+void Batch::start(size_t index, const std::string& input, const std::string& output) const {
+  if (progress_) {
+    frame_.write_err("\r\033[K[" + std::to_string(index + 1) + "/" + std::to_string(inputs_.size()) + "] " +
+                     input);
+  } else if (!frame_.quiet()) {
+    frame_.write_err(input + " -> " + output + "\n");
+  }
+}
+
+namespace {
+
+// Whether the message line begins with the name, as "<name> : ...".
+bool names(std::string_view line, const std::string& name) {
+  return line.size() > name.size() + 3 && line.starts_with(name) && line.substr(name.size(), 3) == " : ";
+}
+
+}  // namespace
+
+void Batch::end(const std::string& input, const std::string& output, const std::string& info,
+                const std::string& messages) const {
+  frame_.write_err(info);
+  if (messages.empty()) return;
+  // The progress line gives way to a message that names the input; above any other it stays.
+  if (progress_) frame_.write_err(names(messages, input) ? "\r\033[K" : "\n");
+  std::string named;
+  for (size_t at = 0; at < messages.size();) {
+    size_t end = messages.find('\n', at);
+    end = end == std::string::npos ? messages.size() : end + 1;
+    const std::string_view line = std::string_view(messages).substr(at, end - at);
+    if (line != "\n" && !names(line, input) && !names(line, output)) named += input + " : ";
+    named += line;
+    at = end;
+  }
+  frame_.write_err(named);
+}
+
+}  // namespace kvframe

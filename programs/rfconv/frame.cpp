@@ -1,0 +1,156 @@
+// The program frame: banner, command line, loading the raster file, the output and the one writer of the
+// chosen format, the exit status.
+#include "programs/frame/frame.h"
+
+#include <algorithm>
+#include <cstdarg>
+#include <cstdio>
+#include <istream>
+#include <memory>
+#include <ostream>
+
+#include "kvfile/raster/conversion.h"
+#include "kvfile/raster/raster.h"
+#include "package_version.h"
+#include "programs/rfconv/rfconv.h"
+
+namespace rfconv {
+
+namespace {
+
+constexpr kvframe::Program kProgram = {
+    "rfconv", "2.0", "KV6040/KV6045 - Raster File Conversion Utility, Version 2.0",
+    "Screen dumps of the KV6040/KV6045 logic analyzers, converted for Linux.", 1};
+// The usage line: its formats come from the rows of the writers.
+constexpr const char* kUsageHead = "Usage : %s [-b<w>[:<h>]] [-c<i>=<R>:<G>:<B>] ";
+constexpr const char* kUsageTail = " [-i] [-p<cv>=<i>] [-r] [-s<w>[:<h>]] [ifname [ofname]]";
+// --help: the usage line, then these, the formats' line after the first.
+constexpr const char* kHelpBorder =
+    "  -b<w>[:<h>]            border: w columns (0-9) at each side, h rows (1-9) at the top and bottom\n"
+    "  -c<i>=<R>:<G>:<B>      colour of output value i (0-255): red, green, blue (0-255 each; :<G> and :<B>"
+    " may be left out)\n";
+constexpr const char* kHelpRest =
+    "  -i                     inverts the grey levels: pixel map entries 0 and 3, 1 and 2 exchanged\n"
+    "  -p<cv>=<i>             raster pixel value cv (0-3) becomes output value i (0-255)\n"
+    "  -r                     turns the picture a quarter turn clockwise\n"
+    "  -s<w>[:<h>]            every pixel becomes a block w wide and h high (1-9)\n"
+    "  ifname                 the raster file (default: standard input)\n"
+    "  ofname                 the image (default: standard output)\n"
+    "  -d<folder>             every file name is an input; each output goes into the folder, named by the"
+    " input's base name and the format's extension\n"
+    "  -q                     quiet: no banner, no Input and Output lines\n"
+    "  --help                 shows this help\n"
+    "  --version              shows the program's name line, its version and the package's\n";
+constexpr size_t kHelpColumn = 25;  // where the help's descriptions begin
+
+// "-fg|-fc|...": the -f options of the rows.
+std::string format_choices() {
+  std::string text;
+  for (const Writer& row : writers()) {
+    text += (text.empty() ? "-f" : "|-f");
+    text += row.letter;
+  }
+  return text;
+}
+
+std::string usage_line(const std::string& program_name) {
+  return kvframe::with_argument(kUsageHead, program_name) + "[" + format_choices() + "]" + kUsageTail;
+}
+
+std::string help_text() {
+  std::string formats = "  " + format_choices();
+  formats.resize(std::max(kHelpColumn, formats.size() + 1), ' ');
+  formats += "output format: ";
+  bool first = true;
+  for (const Writer& row : writers()) {
+    formats += std::string(first ? "" : ", ") + row.name + (row.letter == kDefaultFormat ? " (default)" : "");
+    first = false;
+  }
+  return kHelpBorder + formats + "\n" + kHelpRest;
+}
+
+// Loads the raster file named on the command line, or standard input, turned if asked.
+void load(const kvframe::Frame& frame, const Conversion& conv, std::istream& std_in, raster::Image& image) {
+  kvframe::Input input(conv.input_name, std_in);
+  if (!input.open()) frame.fatal(input.name() + " : Cannot open");
+  raster::Load status = raster::load_raster(input.stream(), conv.rotate, &frame.info(), image);
+  if (status != raster::Load::kOk) {
+    // The loader's messages name the input where they have a "%s".
+    frame.fatal(kvframe::with_argument(raster::load_message(status, true), input.name()));
+  }
+}
+
+// One conversion, from the input to the output that `conv` names: the exit status.
+int convert(const kvframe::Frame& frame, const Conversion& conv, std::istream& in, std::ostream& out) {
+  std::unique_ptr<ByteSink> sink;
+  kvframe::Output output(conv.output_name, out);
+  const int status = frame.guard(conv.input_name.empty() ? "<stdin>" : conv.input_name, [&] {
+    raster::Image image;
+    load(frame, conv, in, image);
+    const OutputImage picture(image, conv.pixel_map, conv.scale);
+    const Writer* writer = find_writer(conv.format);
+    // Every error that the header and the options decide ends the run here, before the output is made:
+    // a file named as the output stays as it was.
+    if (const char* refused = writer->check(picture)) frame.fatal(refused);
+    if (writer->load != nullptr) writer->load();
+
+    if (!output.open()) frame.fatal(output.name() + " : Cannot create");
+    sink = std::make_unique<ByteSink>(output.stream());
+    writer->write(picture, conv.colour_map, *sink, frame.info());
+
+    // The one close of the output: every byte handed over, the file closed. A failed close is no silent
+    // failure: the image is incomplete, and the user is told so.
+    sink->flush();
+    sink.reset();
+    if (!output.close()) {
+      frame.write_err(output.name() + " : Write error\n");
+      return 255;
+    }
+    return 0;
+  });
+  if (sink) sink->flush();
+  // A cut image would pass for a whole one: a file that this run created does not stay. A device, or a
+  // file that was there before, is left alone with what the writer wrote so far.
+  if (status != 0) output.discard();
+  return status;
+}
+
+}  // namespace
+
+int run(const std::vector<std::string>& args, std::istream& in, std::ostream& out, std::ostream& err) {
+  kvframe::Frame frame(kProgram, args, err);
+  const std::string usage = usage_line(frame.program_name());
+  if (auto answered = kvframe::help_or_version(kProgram, args, usage, help_text(), out)) return *answered;
+  frame.set_usage(usage + "\n");
+  const int status = frame.guard("<stdin>", [&] {
+    frame.write_banner();
+    Conversion conv;
+    std::vector<std::string> files = parse_command_line(args, conv);
+    if (!conv.folder.empty()) {
+      // Many inputs into one folder, each output named by the format's extension.
+      if (files.empty()) frame.fatal(usage);
+      const kvframe::Batch batch(frame, conv.folder, files, kvframe::is_terminal(err));
+      return batch.run(find_writer(conv.format)->extensions[0],
+                       [&](const std::string& input, const std::string& output, const kvframe::Frame& file) {
+                         Conversion one = conv;
+                         one.input_name = input;
+                         one.output_name = output;
+                         return convert(file, one, in, out);
+                       });
+    }
+    if (files.size() > 2) frame.fatal(usage);
+    if (files.size() >= 1) conv.input_name = files[0];
+    if (files.size() >= 2) conv.output_name = files[1];
+    // Without -f the output's name may choose the format.
+    if (!conv.format_chosen) {
+      if (const Writer* named = writer_for_name(conv.output_name)) conv.format = named->letter;
+    }
+    if (conv.output_name.empty() && kvframe::is_terminal(out)) frame.fatal(kvframe::terminal_refusal());
+    return convert(frame, conv, in, out);
+  });
+  out.flush();
+  err.flush();
+  return status;
+}
+
+}  // namespace rfconv

@@ -1,0 +1,155 @@
+// The print frame: banner, command line, the input and the printer stream, the load of the raster file,
+// and either the screen display or the print job.
+#include "programs/frame/frame.h"
+
+#include <istream>
+#include <memory>
+#include <ostream>
+#include <string>
+
+#include "kvfile/printer/bit_image.h"
+#include "kvfile/printer/printer_table.h"
+#include "kvfile/printer/screen.h"
+#include "kvfile/raster/raster.h"
+#include "programs/rfprint/rfprint.h"
+
+namespace rfprint {
+
+namespace {
+
+constexpr int kStatusFatal = 255;  // usage, file and load errors
+constexpr int kStatusFailed = 1;   // a print job that failed
+
+constexpr kvframe::Program kProgram = {
+    "rfprint", "1.0", "KV6040/KV6045 - Raster File Print Utility, Version 1.0",
+    "Screen dumps of the KV6040/KV6045 logic analyzers, printed from Linux.", kStatusFatal};
+constexpr const char* kUsage = "Usage : %s -p<medium> [ifname [ofname]]";
+// --help: the usage line, then this and the media listing.
+constexpr const char* kHelp =
+    "  -p<medium>  the printer to print for (one of the media below), or Screen to show the dump in a "
+    "window\n"
+    "  ifname      the raster file (default: standard input)\n"
+    "  ofname      the printer stream (default: standard output)\n"
+    "  -d<folder>  before -p: every file name is an input; each printer stream goes into the folder, named by"
+    " the input's base name and .ps (PostScript) or .prn\n"
+    "  -q          before -p: quiet, no banner\n"
+    "  --help      shows this help\n"
+    "  --version   shows the program's name line, its version and the package's\n";
+// An option that belongs before the medium option, given after it.
+constexpr const char* kOptionAfterMedium = "%s : must come before -p<medium>";
+constexpr const char* kListHead = "<medium> could be :";
+// As wide as the head and its blank, so that the names stand in one column.
+constexpr const char* kListIndent = "                    ";
+
+std::string media_list() {
+  const auto list = media();
+  std::string text = std::string(kListHead) + " " + list[0].name + "\n";
+  for (size_t i = 1; i < list.size(); ++i) text += std::string(kListIndent) + list[i].name + "\n";
+  return text + "\n";
+}
+
+// PrinterOpen, the printing variant chosen by flag 1, PrinterClose. 0, or 1 when any of them failed.
+int print_job(const Medium& medium, const raster::Image& image, std::ostream& printer, std::ostream& err) {
+  printer_attach(printer, err);
+  medium.set_up();
+  if (PrinterOpen() != 0) {
+    err << "PrinterOpen failed\n";
+    return kStatusFailed;
+  }
+  const int printed = printer_flag(1) ? print_raster_lines(image) : print_column_bands(image);
+  const int closed = PrinterClose();
+  return printed == 0 && closed == 0 ? 0 : kStatusFailed;
+}
+
+// The extension of the printer streams that -d names: the page description's, or a printer's.
+const char* extension_of(const Medium& medium) {
+  return std::string_view(medium.name).starts_with("Postscript") ? "ps" : "prn";
+}
+
+// One print (or the screen display) of the input to the printer stream, as named: the exit status.
+int print_one(const kvframe::Frame& frame, const Medium& medium, const std::vector<std::string>& files,
+              std::istream& in, std::ostream& out) {
+  const std::string input_name = files.size() > 0 ? files[0] : std::string();
+  const std::string output_name = files.size() > 1 ? files[1] : std::string();
+  kvframe::Input input(input_name, files.size() > 0, in);
+  // The screen writes no printer byte, and never opens the printer stream.
+  kvframe::Output printer(output_name, files.size() > 1 && medium.set_up != nullptr, out);
+  std::ostream& err = frame.err();
+  return frame.guard(input.name(), [&] {
+    if (!input.open()) frame.fatal(input.name() + " : cannot open");
+    // Writing the printer stream over the input (under any of its names) would destroy the dump.
+    if (printer.to_file() && kvframe::same_file(input_name, output_name)) {
+      frame.fatal(output_name + " : cannot open");
+    }
+
+    raster::Image image;
+    if (!raster::load_raster(input.stream(), err, image, input.name())) throw kvframe::Exit{kStatusFatal};
+    // The printer stream is created only for a dump that has been read whole, so that a run that fails
+    // on its input leaves the file named as the output as it was.
+    if (!printer.open()) frame.fatal(output_name + " : cannot open");
+    int result = 0;
+    if (medium.set_up == nullptr) {
+      result = show_screen(image, err);
+    } else {
+      result = print_job(medium, image, printer.stream(), err);
+    }
+    if (printer.to_file() && !printer.close() && result == 0) {
+      err << output_name << " : cannot close\n";
+      result = kStatusFailed;
+    }
+    return result;
+  });
+}
+
+}  // namespace
+
+int run(const std::vector<std::string>& args, std::istream& in, std::ostream& out, std::ostream& err) {
+  // Quiet only by a -q before the medium option (below), not by one after it.
+  kvframe::Frame frame(kProgram, {args.begin(), args.begin() + (args.empty() ? 0 : 1)}, err);
+  const std::string usage = kvframe::with_argument(kUsage, frame.program_name());
+  if (auto answered = kvframe::help_or_version(kProgram, args, usage, kHelp + media_list(), out)) {
+    return *answered;
+  }
+  // Before the medium option: -q and -d<folder>.
+  size_t at = 1;
+  std::string folder;
+  for (; at < args.size() && (args[at] == "-q" || (args[at].starts_with("-d") && args[at].size() > 2));
+       ++at) {
+    if (args[at] == "-q") frame.set_quiet();
+    if (args[at].starts_with("-d")) folder = args[at].substr(2);
+  }
+  const int status = frame.guard(args.size() > at + 1 ? args[at + 1] : "<stdin>", [&] {
+    frame.write_banner();
+    if (args.size() <= at || args[at].rfind("-p", 0) != 0) frame.fatal(usage);
+    const Medium* medium = find_medium(std::string_view(args[at]).substr(2));
+    if (medium == nullptr) frame.fatal(usage, media_list());
+    const std::vector<std::string> files(args.begin() + static_cast<std::ptrdiff_t>(at) + 1, args.end());
+    // -q or -d<folder> after the medium would be taken for a file name: said so before anything is opened.
+    for (const std::string& file : files) {
+      if (file == "-q" || (file.starts_with("-d") && file.size() > 2)) {
+        frame.fatal(kvframe::with_argument(kOptionAfterMedium, file), usage + "\n");
+      }
+    }
+    if (!folder.empty()) {
+      // Many dumps, each printer stream into the folder; the screen shows one dump at a time.
+      if (files.empty() || medium->set_up == nullptr) frame.fatal(usage);
+      const kvframe::Batch batch(frame, folder, files, kvframe::is_terminal(err));
+      return batch.run(extension_of(*medium),
+                       [&](const std::string& input, const std::string& output, const kvframe::Frame& file) {
+                         return print_one(file, *medium, {input, output}, in, out);
+                       });
+    }
+    // Too many file names are refused before anything is opened: a mistyped command line must not
+    // empty the file named as the output.
+    if (files.size() > 2) frame.fatal(usage);
+    if (files.size() < 2 && medium->set_up != nullptr && kvframe::is_terminal(out)) {
+      frame.fatal(kvframe::terminal_refusal());
+    }
+    return print_one(frame, *medium, files, in, out);
+  });
+  out.flush();
+  err.flush();
+  return status;
+}
+
+}  // namespace rfprint

@@ -1,6 +1,0 @@
-#include "frame/frame.h"
-#include "rfconv/rfconv.h"
-
-int main(int argc, char* argv[]) {
-  return kvframe::guarded_main(argc, argv, rfconv::run, 1);
-}

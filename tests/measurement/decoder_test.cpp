@@ -1,0 +1,117 @@
+// The decoder's public header as other programs use it: the example under examples/ (built with the
+// tests) prints the timing samples of pod 4 of the capture, the same samples that the listing shows; and a
+// consumer of its own sees every heading of the listing, in its order, and each field's bytes.
+#include "kvfile/measurement/decoder.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/support/block_run.h"
+#include "tests/support/hardening.h"
+#include "tests/support/measurement_builder.h"
+#include "tests/support/random_measurement.h"
+
+namespace {
+
+// The samples of pod 4's timing_data in the new measurement, as the listing's sample lines show them:
+// "<number> <16 binary digits>" each.
+std::string listed_pod4_timing(const std::string& listing) {
+  std::istringstream lines(listing);
+  std::string out;
+  bool in_new = false, in_pod = false, in_timing = false;
+  int number = 0;
+  for (std::string line; std::getline(lines, line);) {
+    if (line.empty() || line[0] == ' ') continue;
+    const size_t at = line.find_first_not_of(' ', line.find(' '));
+    const int depth = (static_cast<int>(at) - 7) / 2;
+    const std::string name = line.substr(at, line.find(' ', at) - at);
+    if (depth == 0) in_new = line.find("NEW MEASUREMENT") != std::string::npos;
+    if (depth == 1) in_pod = name == "pod4_acq_block";
+    if (depth == 2) in_timing = name == "timing_data";
+    if (!(in_new && in_pod && in_timing && depth == 3)) continue;
+    std::istringstream digits(line.substr(28));
+    for (std::string sample; digits >> sample;) out += std::to_string(++number) + " " + sample + "\n";
+  }
+  return out;
+}
+
+TEST(DecoderExample, PrintsTheTimingSamplesOfPod4) {
+  const std::string program = kvtest::bin_dir() + "/decoder_example";
+  ASSERT_TRUE(std::filesystem::exists(program)) << "not built in " << kvtest::bin_dir();
+  const std::string file = kvtest::source_path("examples/kv6045-capture.mf");
+  const std::string out_path = kvtest::temp_path("decoder-example.txt");
+  const kvtest::Child c = kvtest::run_child("decoder_example", {file}, "/dev/null", out_path);
+  const std::string printed = kvtest::read_file(out_path);
+  std::remove(out_path.c_str());
+  EXPECT_EQ(c.status, 0) << c.err;
+  const kvtest::RunResult listing = kvtest::list(kvtest::read_file(file), {"-pn"});
+  const std::string expected = listed_pod4_timing(listing.out);
+  EXPECT_FALSE(expected.empty());
+  EXPECT_EQ(printed, expected);
+
+  // A file that ends early: the message, and the error status.
+  const std::string cut_path = kvtest::temp_path("decoder-example-cut.mf");
+  kvtest::write_file(cut_path, kvtest::read_file(file).substr(0, 60));
+  const kvtest::Child cut = kvtest::run_child("decoder_example", {cut_path}, "/dev/null", "/dev/null");
+  std::remove(cut_path.c_str());
+  EXPECT_EQ(cut.status, 1);
+  EXPECT_EQ(cut.err, cut_path + " : Premature EOF\n");
+}
+
+// A consumer that writes down each heading as the listing's line of it begins: the offset, the name at
+// its depth's column.
+class Recorder : public mfprint::Consumer {
+ public:
+  std::vector<std::string> lines;
+  void section(mfprint::Section, std::string_view title, uint32_t offset, bool) override {
+    heading(title, 0, offset);
+  }
+  void heading(std::string_view name, int depth, uint32_t offset) override {
+    lines.push_back(kvtest::offset_text(offset) + std::string(static_cast<size_t>(1 + 2 * depth), ' ') +
+                    std::string(name));
+  }
+  void field(const mfprint::Field&) override {}
+  void entries(const mfprint::Entries& e) override {
+    for (size_t first = 0; first < e.size(); first += 3) {
+      heading(std::string(e.stem) + "_" + std::to_string(first + 1), e.depth,
+              e.offset + static_cast<uint32_t>(first * static_cast<size_t>(e.width)));
+    }
+  }
+};
+
+// The headings a consumer is told are the named lines of the listing, in its order, with their offsets and
+// depths; two walks run in one process, each on objects of its own.
+TEST(Decoder, ReportsTheListingsNamedLines) {
+  for (int version = 0; version <= 4; ++version) {
+    SCOPED_TRACE(version);
+    const std::string bytes =
+        kvtest::random_measurement(4200 + static_cast<uint32_t>(version), version).bytes;
+    std::vector<std::string> listed;
+    std::istringstream lines(kvtest::list(bytes, {"-p"}).out);
+    std::string line;
+    std::getline(lines, line);  // the column headings
+    while (std::getline(lines, line)) {
+      if (!line.empty() && line[0] != ' ') listed.push_back(line);
+    }
+    for (int walk = 0; walk < 2; ++walk) {
+      std::istringstream in(bytes, std::ios::in | std::ios::binary);
+      Recorder recorder;
+      EXPECT_EQ(mfprint::decode(*in.rdbuf(), "random.mf", mfprint::kAllSections, recorder), version);
+      ASSERT_EQ(recorder.lines.size(), listed.size());
+      for (size_t i = 0; i < listed.size(); ++i) {
+        const std::string& start = recorder.lines[i];
+        // The line goes on after the name with blanks, or the name reaches the contents column.
+        const bool begins =
+            listed[i].starts_with(start) &&
+            (listed[i].size() == start.size() || listed[i][start.size()] == ' ' || start.size() >= 28);
+        ASSERT_TRUE(begins) << "line " << i << ": " << listed[i] << " | " << start;
+      }
+    }
+  }
+}
+
+}  // namespace
