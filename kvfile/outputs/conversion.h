@@ -32,13 +32,8 @@ struct Options {
   std::vector<std::string> files;
 };
 
-// Thrown for a bad command line: the message (with the argument) and whether the usage line follows.
-struct CommandLineError {
-  std::string message;
-  bool usage;
-};
-
-// Options first, then at most two file names; throws CommandLineError.
+// Options first, then at most two file names (any number with -d); a bad command line throws the
+// kvfile::Error of kind kUsage with the message naming the argument (empty: the usage line alone).
 Options parse_command_line(const std::vector<std::string>& args);
 
 // ---- The way out and the way in (sink.cpp) ----
