@@ -8,6 +8,8 @@ from __future__ import annotations
 
 import os
 import pathlib
+import random
+import struct
 import subprocess
 from typing import List, NamedTuple, Optional, Sequence
 
@@ -46,6 +48,35 @@ def make_measurements(folder: pathlib.Path, count: int, first_seed: int = 1, pre
     folder.mkdir(parents=True, exist_ok=True)
     subprocess.run([MAKE_MEASUREMENTS, str(folder), str(count), str(first_seed), prefix], check=True)
     return sorted(folder.glob(prefix + "*.mf"))
+
+
+def big_measurement(path: pathlib.Path, samples: int = 32000, seed: int = 1) -> pathlib.Path:
+    """A version-3 file of two measurements of six pods with `samples` random timing, state and glitch
+    samples each, the analyzer blocks and the settings of the version-3 example (bench/lib/big_mf.sh's
+    file, of other random samples)."""
+    example = (EXAMPLES / "kv6045-v3.mf").read_bytes()
+    analyzers, settings = example[0xb1:0x107], example[0x1a5:]
+    rng = random.Random(seed)
+
+    def measurement() -> bytes:
+        parts = [struct.pack(">BI", 0x2D, 0x3E49E6F8)]
+        for pod in range(1, 7):
+            parts.append(struct.pack(">BHH", 0 if pod <= 3 else 1, 0xFFFF, 0xFFFF))
+            for _ in range(3):
+                parts.append(struct.pack(f">H{samples}H", samples, *(rng.randrange(65536) for _ in range(samples))))
+        return b"".join(parts) + analyzers
+
+    new, ref = measurement(), measurement()
+    at_ref = 28 + len(new)
+    header = struct.pack(">4BHH2BIIIIH", 0x71, 0x76, 0x82, 0x41, 3, 0, 0x2D, 0x2D, 28, at_ref, at_ref + len(ref),
+                         0x3C8981B8, 0)
+    path.write_bytes(header + new + ref + settings)
+    return path
+
+
+@pytest.fixture(scope="session")
+def big_measurement_file(tmp_path_factory: pytest.TempPathFactory) -> pathlib.Path:
+    return big_measurement(tmp_path_factory.mktemp("big") / "big.mf")
 
 
 @pytest.fixture(scope="session")
