@@ -49,14 +49,15 @@ if(KV_PYTHON_BUILT)
   set(CPACK_DEBIAN_PYTHON_PACKAGE_RECOMMENDS "python3-pandas, python3-matplotlib")
   set(CPACK_DEBIAN_PYTHON_PACKAGE_SUGGESTS "python3-dask, python3-distributed")
   set(CPACK_DEBIAN_UNSPECIFIED_DESCRIPTION "${CPACK_DEBIAN_PACKAGE_DESCRIPTION}")
-  set(CPACK_DEBIAN_PYTHON_DESCRIPTION "This package holds the Python 3 module kvfile. It reads the measurement files and the screen dumps of the
-KV6040 and KV6045 logic analyzers: what a measurement file holds (its
-measurements, pods, analyzers, triggers and labels), its samples as numpy
-arrays or pandas tables, its typed tree as dicts and lists, and every
-document of the programs mfprint and mfconv (listing, VCD, sigrok session,
-CSV, JSON, summary, difference report); a screen dump's pixels as a numpy
-array, and its images and printer streams as rfconv and rfprint make them.
-Notebooks show a dump as a picture and a measurement as its summary; with
-matplotlib a measurement plots as a waveform.")
+  set(CPACK_DEBIAN_PYTHON_DESCRIPTION "This package holds the Python 3 module kvfile, which reads the
+measurement files and the screen dumps of the KV6040 and KV6045 logic
+analyzers: what a measurement file holds (its measurements, pods, analyzers,
+triggers and labels), its samples as numpy arrays or pandas tables, its typed
+tree as dicts and lists, and every document of the programs mfprint and
+mfconv (listing, VCD, sigrok session, CSV, JSON, summary, difference report);
+a screen dump's pixels as a numpy array, and its images and printer streams
+as rfconv and rfprint make them. Notebooks show a dump as a picture and a
+measurement as its summary; with matplotlib a measurement plots as a
+waveform.")
 endif()
 include(CPack)

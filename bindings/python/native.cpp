@@ -94,18 +94,26 @@ Input input_of(const py::object& source, const std::optional<std::string>& name)
   throw py::error_already_set();
 }
 
-// Opens the file for reading; the errno of the failure, or 0. A directory opens but cannot be read.
-int open_file(const std::string& path, std::filebuf& file) {
-  struct stat status {};
-  if (::stat(path.c_str(), &status) != 0) return errno;
-  if (S_ISDIR(status.st_mode)) return EISDIR;
-  errno = 0;
-  if (file.open(path, std::ios::in | std::ios::binary) == nullptr) return errno != 0 ? errno : EIO;
+// Reads a regular file whole from its descriptor: the errno of a failed read, or 0.
+int read_whole(int fd, size_t size, std::string& bytes) {
+  bytes.resize(size);
+  size_t got = 0;
+  for (;;) {
+    if (got == bytes.size()) bytes.resize(bytes.size() + (size_t{1} << 16));  // more than it said it has
+    const ssize_t n = ::read(fd, bytes.data() + got, bytes.size() - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return errno;
+    if (n == 0) break;
+    got += static_cast<size_t>(n);
+  }
+  bytes.resize(got);
   return 0;
 }
 
 // Runs `read` over the input's bytes as a stream, with the interpreter's lock released, and keeps what it
-// read: `read`(streambuf&) walks the file; the bytes it took stay in `kept`.
+// read: `read`(streambuf&) walks the file; the bytes it took stay in `kept`. A regular file is read whole
+// at once; anything else (a device, a pipe) only as far as the walk asks, so that an input that never
+// ends is read no further than the file's format reaches.
 template <class Read>
 void read_input(Input& input, std::string& kept, Read read) {
   if (!input.path) {
@@ -118,17 +126,34 @@ void read_input(Input& input, std::string& kept, Read read) {
   int error = 0;
   {
     py::gil_scoped_release unlocked;
-    std::filebuf file;
-    error = open_file(*input.path, file);
-    if (error == 0) {
-      mfconv::RecordingInput recording(&file);
-      try {
-        read(static_cast<std::streambuf&>(recording));
-      } catch (const std::ios_base::failure&) {
-        error = EIO;
+    const std::string& path = *input.path;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    struct stat status {};
+    if (fd < 0 || ::fstat(fd, &status) != 0) {
+      error = errno;
+    } else if (S_ISDIR(status.st_mode)) {
+      error = EISDIR;
+    } else if (S_ISREG(status.st_mode)) {
+      error = read_whole(fd, static_cast<size_t>(status.st_size), kept);
+      if (error == 0) {
+        MemoryInput memory(kept.data(), kept.size());
+        read(static_cast<std::streambuf&>(memory));
       }
-      kept.assign(recording.bytes());
+    } else {
+      std::filebuf file;
+      if (file.open(path, std::ios::in | std::ios::binary) == nullptr) {
+        error = EIO;
+      } else {
+        mfconv::RecordingInput recording(&file);
+        try {
+          read(static_cast<std::streambuf&>(recording));
+        } catch (const std::ios_base::failure&) {
+          error = EIO;
+        }
+        kept.assign(recording.bytes());
+      }
     }
+    if (fd >= 0) ::close(fd);
   }
   if (error != 0) raise_os_error(error, *input.path);
 }

@@ -112,8 +112,8 @@ class Trigger:
 class Measurement:
     """One of the file's two measurements, the new or the reference one."""
 
-    def __init__(self, file: "MeasurementFile", which: str, info: Dict[str, Any]) -> None:
-        self.file = file
+    def __init__(self, reader: "_Reader", which: str, info: Dict[str, Any]) -> None:
+        self._reader = reader
         self.which = which
         self.date_text: str = info["date"]
         self.date = _date(self.date_text)
@@ -134,36 +134,29 @@ class Measurement:
         self.kinds: Tuple[str, ...] = tuple(k for k in KINDS if any(k in pod.kinds for pod in self.pods))
 
     def samples(self, kind: Optional[str] = None, *, labels: bool = False) -> np.ndarray:
-        return self.file.samples(kind, measurement=self.which, labels=labels)
+        """The samples of the kind, as MeasurementFile.samples gives them for this measurement."""
+        return self._reader.samples(kind, measurement=self.which, labels=labels)
 
     def columns(self, kind: Optional[str] = None, *, labels: bool = False) -> List[str]:
-        return self.file.columns(kind, measurement=self.which, labels=labels)
+        return self._reader.columns(kind, measurement=self.which, labels=labels)
 
     def triggers(self, kind: Optional[str] = None) -> List[Trigger]:
-        return self.file.triggers(kind, measurement=self.which)
+        return self._reader.triggers(kind, measurement=self.which)
 
     def __repr__(self) -> str:
-        return f"<kvfile.Measurement {self.which} of {self.file.name!r}: {self.date_text}, {self.model}>"
+        return f"<kvfile.Measurement {self.which} of {self._reader.name!r}: {self.date_text}, {self.model}>"
 
 
-class MeasurementFile:
-    """A measurement file, read whole: `kvfile.read_measurement(path_or_bytes)`."""
+class _Reader:
+    """The samples of a file, shared by the file and its measurements (which hold no reference to the
+    file, so that a file read and dropped is freed at once)."""
 
-    def __init__(self, source: Source, name: Optional[str] = None) -> None:
-        self._native = _native.Measurement(source, name)
-        self.name: str = self._native.name
-        self.version: int = self._native.version
-        self.model: str = self._native.instrument
-        parts = [self._native.measurement(i) for i in range(2)]
-        self.new: Optional[Measurement] = Measurement(self, "new", parts[0]) if parts[0]["present"] else None
-        self.ref: Optional[Measurement] = \
-            Measurement(self, "reference", parts[1]) if parts[1]["present"] else None
-        self.labels: Tuple[Label, ...] = tuple(
-            Label(name=label["name"], analyzer=label["analyzer"], number=label["number"],
-                  channels=tuple(label["channels"])) for label in self._native.labels())
-        self._fields: Optional[List[Dict[str, Any]]] = None
+    def __init__(self, native: _native.Measurement) -> None:
+        self._native = native
+        self.name: str = native.name
 
-    # ---- The samples
+    def _run(self, program: str, args: Sequence[str]) -> bytes:
+        return run(self._native.run, program, args, self.name)
 
     def _which(self, measurement: str) -> int:
         if measurement not in MEASUREMENTS:
@@ -209,6 +202,60 @@ class MeasurementFile:
         """Each analyzer's trigger among the samples of the kind, where the file records one within them."""
         which = self._which(measurement)
         return [Trigger(a, i, n) for a, i, n in self._native.triggers(which, self._kind(kind, which))]
+
+
+class MeasurementFile:
+    """A measurement file, read whole: `kvfile.read_measurement(path_or_bytes)`."""
+
+    def __init__(self, source: Source, name: Optional[str] = None) -> None:
+        self._native = _native.Measurement(source, name)
+        self._reader = _Reader(self._native)
+        self.name: str = self._native.name
+        self.version: int = self._native.version
+        self.model: str = self._native.instrument
+        parts = [self._native.measurement(i) for i in range(2)]
+        self.new: Optional[Measurement] = Measurement(self._reader, "new", parts[0]) if parts[0]["present"] else None
+        self.ref: Optional[Measurement] = \
+            Measurement(self._reader, "reference", parts[1]) if parts[1]["present"] else None
+        self.labels: Tuple[Label, ...] = tuple(
+            Label(name=label["name"], analyzer=label["analyzer"], number=label["number"],
+                  channels=tuple(label["channels"])) for label in self._native.labels())
+        self._fields: Optional[List[Dict[str, Any]]] = None
+
+    # ---- The samples
+
+    def samples(self, kind: Optional[str] = None, *, measurement: str = "new",
+                labels: bool = False) -> np.ndarray:
+        """The samples of the kind (by default the first kind that the measurement holds): a row per
+        sample, a column per channel (uint8, 0 or 1) of the pods that hold the kind (columns() names
+        them), or with `labels` a column per label that has channels among them, its value (uint64) a
+        number of its channels, the first the most significant bit: the values of mfconv's CSV. A pod
+        whose samples end before the others' keeps its last value. A kind that the measurement does not
+        hold raises ValueError with mfconv's message."""
+        return self._reader.samples(kind, measurement=measurement, labels=labels)
+
+    def columns(self, kind: Optional[str] = None, *, measurement: str = "new",
+                labels: bool = False) -> List[str]:
+        """The names of the columns of samples(): "ch<N>" (N = 16 x (pod - 1) + bit), or the labels'."""
+        return self._reader.columns(kind, measurement=measurement, labels=labels)
+
+    def words(self, kind: Optional[str] = None, *, measurement: str = "new") -> np.ndarray:
+        """The samples as the pods' 16-bit words (uint16): a row per sample, a column per pod of pods()."""
+        return self._reader.words(kind, measurement=measurement)
+
+    def pods(self, kind: Optional[str] = None, *, measurement: str = "new") -> List[int]:
+        """The pods (1 to 6) whose channels samples() shows."""
+        return self._reader.pods(kind, measurement=measurement)
+
+    def triggers(self, kind: Optional[str] = None, *, measurement: str = "new") -> List[Trigger]:
+        """Each analyzer's trigger among the samples of the kind, where the file records one within them."""
+        return self._reader.triggers(kind, measurement=measurement)
+
+    def _which(self, measurement: str) -> int:
+        return self._reader._which(measurement)  # pylint: disable=protected-access
+
+    def _kind(self, kind: Optional[str], which: int) -> int:
+        return self._reader._kind(kind, which)  # pylint: disable=protected-access
 
     # ---- The programs' documents
 
