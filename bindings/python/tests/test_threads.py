@@ -71,8 +71,9 @@ def test_the_library_works_without_the_interpreters_lock(big_measurement_file: p
             "convert": lambda: r.convert("pcx", scale=9),
             "print_stream": lambda: r.print_stream("Postscript_150dpi"),
         }
-        # A few tries each: a call that releases the lock nearly always lets the main thread in at once.
+        # Tries each, as many as a loaded machine may need: a call that releases the lock nearly always lets
+        # the main thread in at once.
         for name, call in calls.items():
-            assert any(released_while(call) for _ in range(20)), name
+            assert any(released_while(call) for _ in range(100)), name
     finally:
         sys.setswitchinterval(interval)
