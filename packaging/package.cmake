@@ -33,4 +33,31 @@ files usable on a PC:
  - rfprint prints a screen dump on one of twelve printer models (PostScript,
    PCL and dot-matrix printers among them) or shows it in a window.
 Each reads standard input and writes standard output when no file is named.")
+
+# With the Python module built, `make package` makes a second package beside it, python3-kvfile: one
+# package per install component, the programs' (the rules without a component) and the module's. Both
+# have the summary line above.
+if(KV_PYTHON_BUILT)
+  set(CPACK_DEB_COMPONENT_INSTALL ON)
+  set(CPACK_COMPONENTS_ALL Unspecified python)
+  set(CPACK_DEBIAN_UNSPECIFIED_PACKAGE_NAME ${PROJECT_NAME})
+  set(CPACK_DEBIAN_PYTHON_PACKAGE_NAME python3-${PROJECT_NAME})
+  set(CPACK_DEBIAN_PYTHON_PACKAGE_SECTION python)
+  # The module's Python ABI, numpy for its arrays; libpng for its PNG output, loaded as rfconv loads it.
+  set(CPACK_DEBIAN_PYTHON_PACKAGE_DEPENDS
+      "python3 (>= ${kv_python_version}), python3 (<< ${Python3_VERSION_MAJOR}.${kv_python_next_minor}), python3-numpy, libpng16-16")
+  set(CPACK_DEBIAN_PYTHON_PACKAGE_RECOMMENDS "python3-pandas, python3-matplotlib")
+  set(CPACK_DEBIAN_PYTHON_PACKAGE_SUGGESTS "python3-dask, python3-distributed")
+  set(CPACK_DEBIAN_UNSPECIFIED_DESCRIPTION "${CPACK_DEBIAN_PACKAGE_DESCRIPTION}")
+  set(CPACK_DEBIAN_PYTHON_DESCRIPTION "This package holds the Python 3 module kvfile, which reads the
+measurement files and the screen dumps of the KV6040 and KV6045 logic
+analyzers: what a measurement file holds (its measurements, pods, analyzers,
+triggers and labels), its samples as numpy arrays or pandas tables, its typed
+tree as dicts and lists, and every document of the programs mfprint and
+mfconv (listing, VCD, sigrok session, CSV, JSON, summary, difference report);
+a screen dump's pixels as a numpy array, and its images and printer streams
+as rfconv and rfprint make them. Notebooks show a dump as a picture and a
+measurement as its summary; with matplotlib a measurement plots as a
+waveform.")
+endif()
 include(CPack)
