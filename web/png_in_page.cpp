@@ -7,9 +7,7 @@
 
 namespace rfconv {
 
-void set_png_library(const char*) {}
-
-void load_png() {
+void load_png(const Conversion&) {
   fatal(false, "PNG output is made by the page itself, not by rfconv");
 }
 
@@ -17,6 +15,6 @@ const char* png_check(const OutputImage&) {
   return nullptr;
 }
 
-void write_png(const OutputImage&, const ColourMap&, ByteSink&, std::ostream&) {}
+void write_png(const OutputImage&, const Conversion&, ByteSink&, std::ostream&) {}
 
 }  // namespace rfconv

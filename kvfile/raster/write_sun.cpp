@@ -40,7 +40,8 @@ const char* sun_check(const OutputImage& image) {
   return fits ? nullptr : kTooLarge;
 }
 
-void write_sun(const OutputImage& image, const ColourMap& colours, ByteSink& out, std::ostream& err) {
+void write_sun(const OutputImage& image, const Conversion& conv, ByteSink& out, std::ostream& err) {
+  const ColourMap& colours = conv.colour_map;
   const int depth = image.output_depth();
   const int bits = bits_per_pixel(image);
   char line[128];

@@ -50,14 +50,14 @@ std::string media_list() {
 
 // PrinterOpen, the printing variant chosen by flag 1, PrinterClose. 0, or 1 when any of them failed.
 int print_job(const Medium& medium, const raster::Image& image, std::ostream& printer, std::ostream& err) {
-  printer_attach(printer, err);
-  medium.set_up();
-  if (PrinterOpen() != 0) {
+  PrintJob job(printer, err);
+  medium.set_up(job);
+  if (PrinterOpen(job) != 0) {
     err << "PrinterOpen failed\n";
     return kStatusFailed;
   }
-  const int printed = printer_flag(1) ? print_raster_lines(image) : print_column_bands(image);
-  const int closed = PrinterClose();
+  const int printed = printer_flag(job, 1) ? print_raster_lines(job, image) : print_column_bands(job, image);
+  const int closed = PrinterClose(job);
   return printed == 0 && closed == 0 ? 0 : kStatusFailed;
 }
 
@@ -67,8 +67,8 @@ const char* extension_of(const Medium& medium) {
 }
 
 // One print (or the screen display) of the input to the printer stream, as named: the exit status.
-int print_one(const kvframe::Frame& frame, const Medium& medium, const std::vector<std::string>& files,
-              std::istream& in, std::ostream& out) {
+int print_one(const kvframe::Frame& frame, const Host& host, const Medium& medium,
+              const std::vector<std::string>& files, std::istream& in, std::ostream& out) {
   const std::string input_name = files.size() > 0 ? files[0] : std::string();
   const std::string output_name = files.size() > 1 ? files[1] : std::string();
   kvframe::Input input(input_name, files.size() > 0, in);
@@ -89,7 +89,7 @@ int print_one(const kvframe::Frame& frame, const Medium& medium, const std::vect
     if (!printer.open()) frame.fatal(output_name + " : cannot open");
     int result = 0;
     if (medium.set_up == nullptr) {
-      result = show_screen(image, err);
+      result = show_screen(image, err, host.presenter);
     } else {
       result = print_job(medium, image, printer.stream(), err);
     }
@@ -104,6 +104,11 @@ int print_one(const kvframe::Frame& frame, const Medium& medium, const std::vect
 }  // namespace
 
 int run(const std::vector<std::string>& args, std::istream& in, std::ostream& out, std::ostream& err) {
+  return run_with(Host{}, args, in, out, err);
+}
+
+int run_with(const Host& host, const std::vector<std::string>& args, std::istream& in, std::ostream& out,
+             std::ostream& err) {
   // Quiet only by a -q before the medium option (below), not by one after it.
   kvframe::Frame frame(kProgram, {args.begin(), args.begin() + (args.empty() ? 0 : 1)}, err);
   const std::string usage = kvframe::with_argument(kUsage, frame.program_name());
@@ -136,7 +141,7 @@ int run(const std::vector<std::string>& args, std::istream& in, std::ostream& ou
       const kvframe::Batch batch(frame, folder, files, kvframe::is_terminal(err));
       return batch.run(extension_of(*medium),
                        [&](const std::string& input, const std::string& output, const kvframe::Frame& file) {
-                         return print_one(file, *medium, {input, output}, in, out);
+                         return print_one(file, host, *medium, {input, output}, in, out);
                        });
     }
     // Too many file names are refused before anything is opened: a mistyped command line must not
@@ -145,7 +150,7 @@ int run(const std::vector<std::string>& args, std::istream& in, std::ostream& ou
     if (files.size() < 2 && medium->set_up != nullptr && kvframe::is_terminal(out)) {
       frame.fatal(kvframe::terminal_refusal());
     }
-    return print_one(frame, *medium, files, in, out);
+    return print_one(frame, host, *medium, files, in, out);
   });
   out.flush();
   err.flush();

@@ -344,9 +344,9 @@ TEST(Run, AFailedRunLeavesTheOutputFileAlone) {
       for (const std::string& a : c.args) args.push_back(a == "IN" ? in : a == "OUT" ? out : a);
       std::string err = c.err;
       for (size_t at; (at = err.find("IN :")) != std::string::npos;) err.replace(at, 2, in);
-      if (c.png_library != nullptr) rfconv::set_png_library(c.png_library);
-      const kvtest::RunResult r = convert(args, "not read");
-      rfconv::set_png_library(nullptr);
+      rfconv::Host host;
+      if (c.png_library != nullptr) host.png_library = c.png_library;
+      const kvtest::RunResult r = convert(args, "not read", host);
       EXPECT_EQ(r.status, 1);
       EXPECT_EQ(r.err, kBanner + err);
       EXPECT_EQ(r.out, "");
