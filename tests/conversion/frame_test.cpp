@@ -445,9 +445,10 @@ TEST(Formats, TheExtensionTable) {
     const char* name;
     char letter;  // 0: none
   } cases[] = {
-      {"x.gif", 'g'}, {"dir/x.GIF", 'g'}, {"x.png", 'n'}, {"x.Png", 'n'}, {"x.pcx", 'p'},
-      {"x.ras", 'c'}, {"x.sun", 's'},     {"x.im1", 's'}, {"x.txt", 0},   {"gif", 0},
-      {".gif", 0},    {"x.gif.bak", 0},   {"xgif", 0},    {"x.", 0},      {"a.gif/x", 0},
+      {"x.gif", 'g'},  {"dir/x.GIF", 'g'}, {"x.png", 'n'}, {"x.Png", 'n'}, {"x.pcx", 'p'},
+      {"x.ras", 'c'},  {"x.sun", 's'},     {"x.im1", 's'}, {"x.txt", 0},   {"gif", 0},
+      {".gif", 0},     {"x.gif.bak", 0},   {"xgif", 0},    {"x.", 0},      {"a.gif/x", 0},
+      {"dir/.gif", 0}, {"a.b/x.Sun", 's'},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
