@@ -70,9 +70,10 @@ const kvfile::Library<Png>& png_library(const Conversion& conv) {
   return kvfile::load_library(conv.png_library, bind_png);
 }
 
-// The image being written on this thread: its libpng and its sink. libpng hands its callbacks nothing but
-// its own struct, from which only libpng's own functions read a pointer of ours, so the callbacks find
-// the write here; write_png sets it for the length of one image.
+// The image being written on this thread: its libpng and its sink. libpng hands its callbacks only its
+// own struct, and a pointer kept in there is read back only through libpng's functions, which a callback
+// would have to find first: so the callbacks find the write here. write_png sets it for the length of
+// one image; each thread has its own, so that images are written in any number of threads at once.
 struct PngWrite {
   const Png& png;
   ByteSink& sink;
