@@ -37,13 +37,16 @@ check-asan:
 	cd $(ASAN_BUILD) && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	  ctest --output-on-failure -j $(JOBS) --no-tests=error
 
-# The test of jobs at once in threads (tests/threads) under ThreadSanitizer, in a build of its own.
+# The test of jobs at once in threads (tests/threads) under ThreadSanitizer, in a build of its own. It runs
+# without address randomisation where the system allows it: ThreadSanitizer's fixed memory layout does not
+# fit every randomised one that newer kernels give.
+NO_ASLR = $(shell setarch $$(uname -m) -R true 2>/dev/null && echo setarch $$(uname -m) -R)
 check-tsan:
 	@scripts/ensure-tools build
 	cmake -S . -B $(TSAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DKV_TSAN=ON '-DCMAKE_CXX_FLAGS_DEBUG=-g -O1'
 	$(CMAKE_BUILD) $(TSAN_BUILD) -j $(JOBS) --target threads_tests
 	cd $(TSAN_BUILD) && TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
-	  ctest --output-on-failure -j $(JOBS) -L threads --no-tests=error
+	  $(NO_ASLR) ctest --output-on-failure -j $(JOBS) -L threads --no-tests=error
 
 # The programs, their manual pages and the documents under $(DESTDIR)$(PREFIX); uninstall removes them,
 # and the folders the install made, from what the build installs (it builds nothing).
