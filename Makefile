@@ -1,6 +1,7 @@
 # The project's interface: thin targets over CMake.
 BUILD      ?= build
 ASAN_BUILD ?= build-asan
+TSAN_BUILD ?= build-tsan
 FUZZ_BUILD ?= build-fuzz
 # How many jobs build and test at once: JOBS=N, else make's own -jN, else one per core. The CMake builds
 # are handed the number themselves, without make's job server in MAKEFLAGS: so `make -j4` and `make JOBS=4`
@@ -10,7 +11,7 @@ CMAKE_BUILD = env -u MAKEFLAGS -u MFLAGS -u MAKELEVEL cmake --build
 PREFIX     ?= /usr/local
 DESTDIR    ?=
 
-.PHONY: all demo check check-asan bench fuzz-smoke tools clean format install uninstall package web
+.PHONY: all demo check check-asan check-tsan bench fuzz-smoke tools clean format install uninstall package web
 
 # A plain build installs nothing: a missing tool is named (with the packages to install) and the build
 # stops. check, check-asan, fuzz-smoke and package install the Debian packages they miss when run as root.
@@ -35,6 +36,17 @@ check-asan:
 	$(CMAKE_BUILD) $(ASAN_BUILD) -j $(JOBS) --target all tests
 	cd $(ASAN_BUILD) && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	  ctest --output-on-failure -j $(JOBS) --no-tests=error
+
+# The test of jobs at once in threads (tests/threads) under ThreadSanitizer, in a build of its own. It runs
+# without address randomisation where the system allows it: ThreadSanitizer's fixed memory layout does not
+# fit every randomised one that newer kernels give.
+NO_ASLR = $(shell setarch $$(uname -m) -R true 2>/dev/null && echo setarch $$(uname -m) -R)
+check-tsan:
+	@scripts/ensure-tools build
+	cmake -S . -B $(TSAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DKV_TSAN=ON '-DCMAKE_CXX_FLAGS_DEBUG=-g -O1'
+	$(CMAKE_BUILD) $(TSAN_BUILD) -j $(JOBS) --target threads_tests
+	cd $(TSAN_BUILD) && TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
+	  $(NO_ASLR) ctest --output-on-failure -j $(JOBS) -L threads --no-tests=error
 
 # The programs, their manual pages and the documents under $(DESTDIR)$(PREFIX); uninstall removes them,
 # and the folders the install made, from what the build installs (it builds nothing).
@@ -68,4 +80,4 @@ format:
 	find kvfile programs tests bench fuzz web examples -name '*.cpp' -o -name '*.h' | xargs -r clang-format -i
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(TSAN_BUILD) $(FUZZ_BUILD)

@@ -45,9 +45,9 @@ class LimitedBuf : public std::streambuf {
 };
 
 // PrinterSetCom's answer by the rules: room, tokens above 270, formats without an operator or operand.
-int expected_set_com(int slot, const std::vector<Token>& tokens) {
+int expected_set_com(const rfprint::PrintJob& job, int slot, const std::vector<Token>& tokens) {
   if (slot < 0 || slot >= rfprint::kSlots) return -1;
-  const auto& def = rfprint::g_printer.def;
+  const auto& def = job.def;
   const rfprint::Slot& s = def.slots[static_cast<size_t>(slot)];
   const size_t room =
       rfprint::kPoolSize - def.pool.size() + (s.start >= 0 ? static_cast<size_t>(s.count) : 0);
@@ -63,8 +63,8 @@ int expected_set_com(int slot, const std::vector<Token>& tokens) {
 }
 
 // The slots' strings lie one after another in the pool, covering it, in at most 256 tokens.
-void check_pool() {
-  const auto& def = rfprint::g_printer.def;
+void check_pool(const rfprint::PrintJob& job) {
+  const auto& def = job.def;
   if (def.pool.size() > rfprint::kPoolSize) std::abort();
   std::vector<bool> covered(def.pool.size());
   for (const rfprint::Slot& s : def.slots) {
@@ -103,10 +103,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::ostream err(&messages);
   auto written = [&] { return printer.taken(); };
 
-  rfprint::printer_attach(out, err);
-  rfprint::PrinterDefaults();
-  check_pool();
-  auto& params = rfprint::g_printer.def.params;
+  rfprint::PrintJob job(out, err);
+  rfprint::PrinterDefaults(job);
+  check_pool(job);
+  auto& params = job.def.params;
   params[6] = static_cast<int16_t>(data[0] << 8 | data[1]);
   params[7] = static_cast<int16_t>(data[2] << 8 | data[3]);
   params[8] = static_cast<int16_t>(data[4] << 8 | data[5]);
@@ -122,14 +122,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       tokens.push_back(word < 0x8000 ? static_cast<Token>(word % 272) : word);
     }
 
-    const int expected = expected_set_com(slot, tokens);
-    const int stored = rfprint::PrinterSetCom(slot, tokens);
+    const int expected = expected_set_com(job, slot, tokens);
+    const int stored = rfprint::PrinterSetCom(job, slot, tokens);
     if (stored != expected) std::abort();
-    check_pool();
+    check_pool(job);
     if (stored == 0) {
-      const rfprint::Slot& s = rfprint::g_printer.def.slots[static_cast<size_t>(slot)];
-      const auto& pool = rfprint::g_printer.def.pool;
-      if (!rfprint::PrinterComHasToken(slot) || static_cast<size_t>(s.count) != tokens.size() ||
+      const rfprint::Slot& s = job.def.slots[static_cast<size_t>(slot)];
+      const auto& pool = job.def.pool;
+      if (!rfprint::PrinterComHasToken(job, slot) || static_cast<size_t>(s.count) != tokens.size() ||
           !std::equal(tokens.begin(), tokens.end(), pool.begin() + s.start)) {
         std::abort();
       }
@@ -137,15 +137,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     std::string out_before = written();
     std::string err_before = messages.taken();
-    int rc = rfprint::PrinterSendTokenString(tokens);
+    int rc = rfprint::PrinterSendTokenString(job, tokens);
     check_send(rc, out_before, written(), err_before, messages.taken());
 
     if (slot >= 0 && slot < rfprint::kSlots) {
       out_before = written();
       err_before = messages.taken();
-      rc = rfprint::PrinterSendCommand(slot);
+      rc = rfprint::PrinterSendCommand(job, slot);
       check_send(rc, out_before, written(), err_before, messages.taken());
-      if (rfprint::PrinterComHasToken(slot) ==
+      if (rfprint::PrinterComHasToken(job, slot) ==
           (messages.taken().find("! PrinterComHasToken", err_before.size()) != std::string::npos)) {
         std::abort();
       }

@@ -152,13 +152,12 @@ void token_seeds() {
   // Every printer's command strings, as its set-up leaves them in the slots.
   for (const Medium& medium : media()) {
     if (medium.set_up == nullptr) continue;
-    printer_attach(out, err);
-    medium.set_up();
+    PrintJob job(out, err);
+    medium.set_up(job);
     std::vector<std::vector<Token>> strings;
-    for (const Slot& s : g_printer.def.slots) {
+    for (const Slot& s : job.def.slots) {
       if (s.start < 0) continue;
-      strings.emplace_back(g_printer.def.pool.begin() + s.start,
-                           g_printer.def.pool.begin() + s.start + s.count);
+      strings.emplace_back(job.def.pool.begin() + s.start, job.def.pool.begin() + s.start + s.count);
     }
     write_seed("fuzz_tokens", medium.name, token_input(480, 640, 120, 255, strings));
   }

@@ -8,14 +8,12 @@
 
 namespace rfconv {
 
-void set_png_library(const char*) {}
-
-void load_png() {
+void load_png(const Conversion&) {
   throw kvfile::Error{"PNG output is made by the page itself, not by rfconv"};
 }
 
 void png_check(const OutputImage&) {}
 
-void write_png(const OutputImage&, const ColourMap&, ByteSink&, std::ostream&) {}
+void write_png(const OutputImage&, const Conversion&, ByteSink&, std::ostream&) {}
 
 }  // namespace rfconv

@@ -1,8 +1,8 @@
 // The formats of the output, one row each: the letter of -f, the line of the help, what the format reads
 // of the file, and its writer (each in its own file).
-#include <cctype>
 #include <string>
 
+#include "kvfile/file_name.h"
 #include "kvfile/outputs/conversion.h"
 
 namespace mfconv {
@@ -68,12 +68,8 @@ std::span<const FormatRow> formats() {
 }
 
 const FormatRow* format_for_name(std::string_view file_name) {
-  const size_t dot = file_name.rfind('.');
-  const size_t slash = file_name.rfind('/');
-  if (dot == std::string_view::npos || dot == 0 || dot + 1 == file_name.size()) return nullptr;
-  if (slash != std::string_view::npos && (dot < slash || dot == slash + 1)) return nullptr;
-  std::string extension(file_name.substr(dot + 1));
-  for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  const std::string extension = kvfile::file_extension(file_name);
+  if (extension.empty()) return nullptr;
   for (const FormatRow& row : kFormats) {
     if (row.extension != nullptr && extension == row.extension) return &row;
   }

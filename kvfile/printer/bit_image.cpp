@@ -181,8 +181,9 @@ struct Levels {
 // every six rows.
 class GreyDots {
  public:
-  GreyDots(long x0, long height) : phase_((height - 1) % 6) {
-    const bool light_prints = !printer_flag(2);
+  // `light_white`: flag 2, light grey prints as white.
+  GreyDots(long x0, long height, bool light_white) : phase_((height - 1) % 6) {
+    const bool light_prints = !light_white;
     for (long c = 0; c < kColumns; ++c) {
       const long x = x0 + c;
       const auto bit = static_cast<uint16_t>(1u << (14 - 2 * c));
@@ -281,19 +282,19 @@ void pack_lines(const std::vector<uint16_t>& codes, int dots, std::array<std::ve
 // The dot mode and the dots per byte of the definition, or false (with a message) when no pixel fits a
 // graphics byte: only dot modes 1 and 2 exist, a column band needs a column per byte and a raster line
 // two dots per pixel.
-bool graphics_shape(bool raster_lines, int& dot_mode, int& dots) {
-  dot_mode = printer_param(9);
-  dots = printer_param(0);
+bool graphics_shape(PrintJob& job, bool raster_lines, int& dot_mode, int& dots) {
+  dot_mode = printer_param(job, 9);
+  dots = printer_param(job, 0);
   const int least = raster_lines ? 2 : dot_mode;
   if ((dot_mode == 1 || dot_mode == 2) && dots >= least && dots <= 8) return true;
-  *g_printer.err << (raster_lines ? "print_raster_lines" : "print_column_bands")
-                 << " : no pixel fits a graphics byte\n";
+  job.err << (raster_lines ? "print_raster_lines" : "print_column_bands")
+          << " : no pixel fits a graphics byte\n";
   return false;
 }
 
-int send_line(const std::vector<uint8_t>& line) {
-  if (PrinterSendGraphics(line) != static_cast<long>(line.size())) return -1;
-  return PrinterSendCommand(8);
+int send_line(PrintJob& job, const std::vector<uint8_t>& line) {
+  if (PrinterSendGraphics(job, line) != static_cast<long>(line.size())) return -1;
+  return PrinterSendCommand(job, 8);
 }
 
 uint8_t reverse_bits(uint8_t b, int bits) {
@@ -320,25 +321,17 @@ uint8_t spread_bits(uint8_t b, int bits, unsigned mask) {
 constexpr char kHexLower[] = "0123456789abcdef";
 constexpr char kHexUpper[] = "0123456789ABCDEF";
 
-// The coding of every byte value under the definition's parameters 0, 1, 2, 3, 10 and flags 0, 3: the
-// bytes (one, or two characters) that a line byte becomes. Made again when the definition changes.
-struct LineCoding {
-  std::array<int, 7> key{-1};
-  int width = 1;          // coded bytes per line byte
-  bool identity = false;  // every byte stays as it is
-  std::array<std::array<uint8_t, 2>, 256> coded{};
-};
-
-const LineCoding& line_coding() {
-  static LineCoding coding;
-  const int dots = printer_param(0) < 0 ? 0 : printer_param(0) > 8 ? 8 : printer_param(0);
+// The job's coding of every byte value, made again when the definition has changed since it was made.
+const LineCoding& line_coding(PrintJob& job) {
+  LineCoding& coding = job.coding;
+  const int dots = printer_param(job, 0) < 0 ? 0 : printer_param(job, 0) > 8 ? 8 : printer_param(job, 0);
   const std::array<int, 7> key = {dots,
-                                  printer_flag(0) ? 1 : 0,
-                                  printer_flag(3) ? 1 : 0,
-                                  printer_param(10),
-                                  printer_param(3) & 0xFF,
-                                  printer_param(1) & 0xFF,
-                                  printer_param(2) & 0xFF};
+                                  printer_flag(job, 0) ? 1 : 0,
+                                  printer_flag(job, 3) ? 1 : 0,
+                                  printer_param(job, 10),
+                                  printer_param(job, 3) & 0xFF,
+                                  printer_param(job, 1) & 0xFF,
+                                  printer_param(job, 2) & 0xFF};
   if (key == coding.key) return coding;
   coding.key = key;
   const unsigned dot_mask = 0xFFu >> (8 - dots);
@@ -376,9 +369,10 @@ const LineCoding& line_coding() {
 
 }  // namespace
 
-int PrinterSetGeometry(long dots, long lines, long bytes) {
-  if (PrinterSetParam(6, dots) != 0 || PrinterSetParam(7, lines) != 0 || PrinterSetParam(8, bytes) != 0) {
-    *g_printer.err << "PrinterSetGeometry : image too large\n";
+int PrinterSetGeometry(PrintJob& job, long dots, long lines, long bytes) {
+  if (PrinterSetParam(job, 6, dots) != 0 || PrinterSetParam(job, 7, lines) != 0 ||
+      PrinterSetParam(job, 8, bytes) != 0) {
+    job.err << "PrinterSetGeometry : image too large\n";
     return -1;
   }
   return 0;
@@ -389,20 +383,20 @@ int PrinterSetGeometry(long dots, long lines, long bytes) {
 //   dot mode 1: two bytes A, B per row, one bit per column; black sets the column's bit in both, a grey
 //               dot in B only (every pixel is two dots along the line, one pin high)
 //   dot mode 2: one byte per row, two bits per column holding the pixel's code (two pins high)
-int print_column_bands(const raster::Image& image) {
+int print_column_bands(PrintJob& job, const raster::Image& image) {
   int dot_mode = 0;
   int dots = 0;
-  if (!graphics_shape(false, dot_mode, dots)) return -1;
+  if (!graphics_shape(job, false, dot_mode, dots)) return -1;
   const Page page(image);
   const long height = image.height;
   const long band = dots / dot_mode;
   const long width = image.width + page.extra();
-  if (dot_mode == 1 ? PrinterSetGeometry(2 * height, 2 * width, 2 * height) != 0
-                    : PrinterSetGeometry(height, width, height) != 0) {
+  if (dot_mode == 1 ? PrinterSetGeometry(job, 2 * height, 2 * width, 2 * height) != 0
+                    : PrinterSetGeometry(job, height, width, height) != 0) {
     return -1;
   }
 
-  const bool light_white = printer_flag(2);
+  const bool light_white = printer_flag(job, 2);
   const auto band_codes = static_cast<uint16_t>(0xFFFFu << (16 - 2 * band));  // dot mode 2: the n columns
   const auto h = static_cast<size_t>(height);
   std::vector<uint16_t> words;
@@ -416,7 +410,7 @@ int print_column_bands(const raster::Image& image) {
       line.resize(dot_mode == 1 ? 2 * h : h);
       uint8_t* out = line.data();
       if (dot_mode == 1) {
-        GreyDots grey(x0, height);
+        GreyDots grey(x0, height, light_white);
         const int drop = 8 - dots;  // the columns of the word after the band's n
         for (uint16_t word : band_words) {
           const Levels l(word);
@@ -429,7 +423,7 @@ int print_column_bands(const raster::Image& image) {
           *out++ = static_cast<uint8_t>((grey_codes(word, light_white) & band_codes) >> (16 - dots));
         }
       }
-      if (send_line(line) != 0) return -1;
+      if (send_line(job, line) != 0) return -1;
     }
   }
   return 0;
@@ -440,21 +434,21 @@ int print_column_bands(const raster::Image& image) {
 //   dot mode 1: black gives 11 in both lines, a grey dot 01 in the first line only (every pixel is two
 //               dots along the line and two lines high)
 //   dot mode 2: the pixel's code in one line
-int print_raster_lines(const raster::Image& image) {
+int print_raster_lines(PrintJob& job, const raster::Image& image) {
   int dot_mode = 0;
   int dots = 0;
-  if (!graphics_shape(true, dot_mode, dots)) return -1;
+  if (!graphics_shape(job, true, dot_mode, dots)) return -1;
   const Page page(image);
   const long height = image.height;
   const long per_byte = dots / 2;
   const long bytes = (height + per_byte - 1) / per_byte;
   const long width = image.width + page.extra();
-  if (dot_mode == 1 ? PrinterSetGeometry(2 * height, 2 * width, bytes) != 0
-                    : PrinterSetGeometry(height, width, bytes) != 0) {
+  if (dot_mode == 1 ? PrinterSetGeometry(job, 2 * height, 2 * width, bytes) != 0
+                    : PrinterSetGeometry(job, height, width, bytes) != 0) {
     return -1;
   }
 
-  const bool light_white = printer_flag(2);
+  const bool light_white = printer_flag(job, 2);
   const auto h = static_cast<size_t>(height);
   std::vector<uint16_t> words;
   std::vector<uint16_t> first_codes(h);
@@ -468,7 +462,7 @@ int print_raster_lines(const raster::Image& image) {
       const long x0 = tile + g * kColumns;
       const uint16_t* band_words = words.data() + static_cast<size_t>(g) * h;
       if (dot_mode == 1) {
-        GreyDots grey(x0, height);
+        GreyDots grey(x0, height, light_white);
         for (size_t k = 0; k < h; ++k) {
           const Levels l(band_words[k]);
           const auto black = static_cast<uint16_t>(l.black * 3);
@@ -481,32 +475,32 @@ int print_raster_lines(const raster::Image& image) {
       }
       pack_lines(first_codes, dots, first);
       for (long c = 0; c < kColumns && x0 + c <= page.last(); ++c) {
-        if (send_line(first[static_cast<size_t>(c)]) != 0) return -1;
-        if (dot_mode == 1 && send_line(second[static_cast<size_t>(c)]) != 0) return -1;
+        if (send_line(job, first[static_cast<size_t>(c)]) != 0) return -1;
+        if (dot_mode == 1 && send_line(job, second[static_cast<size_t>(c)]) != 0) return -1;
       }
     }
   }
   return 0;
 }
 
-long PrinterSendGraphics(std::span<const uint8_t> bytes) {
-  const long padded = PrinterPadLine(bytes, g_printer.pad);
+long PrinterSendGraphics(PrintJob& job, std::span<const uint8_t> bytes) {
+  const long padded = PrinterPadLine(job, bytes, job.pad);
   if (padded < 0) return -1;
-  if (PrinterSetMode(PrinterMode::kGraphics) != 0) return -1;
-  if (PrinterSendCommand(6) != 0) return -1;
-  const long coded = PrinterEncodeLine(g_printer.pad, g_printer.code);
-  if (PrinterWrite(g_printer.code) != coded) {
-    *g_printer.err << "PrinterSendGraphics : PrinterWrite\n";
+  if (PrinterSetMode(job, PrinterMode::kGraphics) != 0) return -1;
+  if (PrinterSendCommand(job, 6) != 0) return -1;
+  const long coded = PrinterEncodeLine(job, job.pad, job.code);
+  if (PrinterWrite(job, job.code) != coded) {
+    job.err << "PrinterSendGraphics : PrinterWrite\n";
     return -1;
   }
-  if (PrinterSendCommand(7) != 0) return -1;
+  if (PrinterSendCommand(job, 7) != 0) return -1;
   return static_cast<long>(bytes.size());
 }
 
-long PrinterPadLine(std::span<const uint8_t> bytes, std::vector<uint8_t>& buffer) {
+long PrinterPadLine(PrintJob& job, std::span<const uint8_t> bytes, std::vector<uint8_t>& buffer) {
   buffer.assign(bytes.begin(), bytes.end());
-  const long multiple = printer_param(11);
-  const long per_byte = printer_param(0) / (printer_param(9) == 2 ? 2 : 1);  // dots per byte
+  const long multiple = printer_param(job, 11);
+  const long per_byte = printer_param(job, 0) / (printer_param(job, 9) == 2 ? 2 : 1);  // dots per byte
   if (multiple <= 1 || per_byte < 1) return static_cast<long>(buffer.size());
   const long dots = per_byte * static_cast<long>(bytes.size());
   if (dots % multiple == 0) return static_cast<long>(buffer.size());
@@ -514,8 +508,8 @@ long PrinterPadLine(std::span<const uint8_t> bytes, std::vector<uint8_t>& buffer
   const long extra = (multiple - dots % multiple + per_byte - 1) / per_byte;
   buffer.resize(buffer.size() + static_cast<size_t>(extra), 0);
   const long count = static_cast<long>(buffer.size());
-  if (PrinterSetParam(8, count) != 0 || PrinterSetParam(6, per_byte * count) != 0) {
-    *g_printer.err << "PrinterPadLine : line too long\n";
+  if (PrinterSetParam(job, 8, count) != 0 || PrinterSetParam(job, 6, per_byte * count) != 0) {
+    job.err << "PrinterPadLine : line too long\n";
     return -1;
   }
   return count;
@@ -524,8 +518,8 @@ long PrinterPadLine(std::span<const uint8_t> bytes, std::vector<uint8_t>& buffer
 // In this order, each over the whole line: reverse (flag 0, unless a byte has 1 dot), invert (flag 3),
 // code (parameter 10), then on the coded bytes: spread (parameter 3 when it is not 2^k - 1), clear
 // (parameter 1), set (parameter 2). Each byte value's result comes from a table of all 256.
-long PrinterEncodeLine(std::span<const uint8_t> bytes, std::vector<uint8_t>& out) {
-  const LineCoding& coding = line_coding();
+long PrinterEncodeLine(PrintJob& job, std::span<const uint8_t> bytes, std::vector<uint8_t>& out) {
+  const LineCoding& coding = line_coding(job);
   if (coding.identity) {
     out.assign(bytes.begin(), bytes.end());
     return static_cast<long>(out.size());

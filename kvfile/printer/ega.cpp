@@ -1,6 +1,8 @@
 #include "kvfile/printer/ega.h"
 
 #include <cstdlib>
+#include <mutex>
+#include <utility>
 
 namespace rfprint {
 
@@ -177,11 +179,43 @@ std::vector<uint8_t> Ega::visible_window() const {
 
 namespace {
 
-// The display that is open, restored by the exit handler if the program ends while graphics mode is on.
-EgaDisplay* open_display = nullptr;
+void close_at_exit();
+
+// The displays that are open, restored by the exit handler if the program ends while graphics mode is on.
+// The program's one list, as the exit handler has no other way to them; displays open and close in any
+// thread, so it is kept under its lock.
+class OpenDisplays {
+ public:
+  // The first display to open registers the exit handler.
+  void add(EgaDisplay* display) {
+    const std::lock_guard lock(mutex_);
+    if (!handler_registered_) handler_registered_ = std::atexit(close_at_exit) == 0;
+    displays_.push_back(display);
+  }
+  void remove(EgaDisplay* display) {
+    const std::lock_guard lock(mutex_);
+    std::erase(displays_, display);
+  }
+  // The displays still open, taken off the list.
+  std::vector<EgaDisplay*> take() {
+    const std::lock_guard lock(mutex_);
+    return std::exchange(displays_, {});
+  }
+
+ private:
+  std::mutex mutex_;
+  std::vector<EgaDisplay*> displays_;
+  bool handler_registered_ = false;
+};
+
+// Made before the exit handler is registered, so that it is still there when the handler runs.
+OpenDisplays& open_displays() {
+  static OpenDisplays displays;
+  return displays;
+}
 
 void close_at_exit() {
-  if (open_display != nullptr) open_display->ega_close();
+  for (EgaDisplay* display : open_displays().take()) display->ega_close();
 }
 
 // Masks of the first and the last byte of a run: left[n] keeps pixels n to 7, right[n] pixels 0 to n - 1.
@@ -231,9 +265,7 @@ int EgaDisplay::ega_open() {
   graphics(kEnableSetReset, 0x0F);
   graphics(kSetReset, colour_);
   open_ = true;
-  static bool handler_registered = false;
-  if (!handler_registered) handler_registered = std::atexit(close_at_exit) == 0;
-  open_display = this;
+  open_displays().add(this);
   return 0;
 }
 
@@ -248,7 +280,7 @@ void EgaDisplay::ega_close() {
   ega_.int10(regs);
   saved_mode_ = 0;
   open_ = false;
-  if (open_display == this) open_display = nullptr;
+  open_displays().remove(this);
 }
 
 void EgaDisplay::set_colour(int colour) {

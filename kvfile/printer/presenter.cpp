@@ -7,8 +7,9 @@
 #ifdef KV_HAVE_SDL2
 #include <SDL.h>
 #include <SDL_syswm.h>
-#include <dlfcn.h>
 #include <poll.h>
+
+#include "kvfile/loader.h"
 #endif
 
 namespace rfprint {
@@ -48,8 +49,9 @@ bool shows_nothing(const char* driver) {
   return driver == nullptr || std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0;
 }
 
-// The SDL functions the window uses, looked up in the library when a window is first asked for: a print
-// never loads SDL and the libraries it pulls in, and a machine without SDL still prints.
+// The SDL functions the window uses, looked up in the library when a window is first asked for
+// (kvfile/loader.h): a print never loads SDL and the libraries it pulls in, and a machine without SDL still
+// prints.
 struct Sdl {
   decltype(&SDL_SetHint) SetHint = nullptr;
   decltype(&SDL_Init) Init = nullptr;
@@ -72,52 +74,52 @@ struct Sdl {
   decltype(&SDL_PollEvent) PollEvent = nullptr;
 };
 
-template <typename Function>
-bool bind(void* library, const char* name, Function& function) {
-  function = reinterpret_cast<Function>(::dlsym(library, name));
-  return function != nullptr;
+void bind_sdl(kvfile::FunctionFinder& find, Sdl& sdl) {
+  find(sdl.SetHint, "SDL_SetHint");
+  find(sdl.Init, "SDL_Init");
+  find(sdl.Quit, "SDL_Quit");
+  find(sdl.GetCurrentVideoDriver, "SDL_GetCurrentVideoDriver");
+  find(sdl.GetDisplayUsableBounds, "SDL_GetDisplayUsableBounds");
+  find(sdl.CreateWindow, "SDL_CreateWindow");
+  find(sdl.DestroyWindow, "SDL_DestroyWindow");
+  find(sdl.GetWindowWMInfo, "SDL_GetWindowWMInfo");
+  find(sdl.GetWindowPosition, "SDL_GetWindowPosition");
+  find(sdl.GetWindowSurface, "SDL_GetWindowSurface");
+  find(sdl.UpdateWindowSurface, "SDL_UpdateWindowSurface");
+  find(sdl.CreateRGBSurfaceWithFormat, "SDL_CreateRGBSurfaceWithFormat");
+  find(sdl.FreeSurface, "SDL_FreeSurface");
+  find(sdl.LockSurface, "SDL_LockSurface");
+  find(sdl.UnlockSurface, "SDL_UnlockSurface");
+  find(sdl.MapRGB, "SDL_MapRGB");
+  find(sdl.BlitScaled, "SDL_UpperBlitScaled");
+  find(sdl.WaitEvent, "SDL_WaitEvent");
+  find(sdl.PollEvent, "SDL_PollEvent");
 }
 
-// Loads the library and finds every function; otherwise the reason, as a line for the user. The library
-// stays loaded to the end of the program.
-std::string load_sdl(const char* library_name, Sdl& sdl) {
-  void* library = ::dlopen(library_name, RTLD_NOW | RTLD_LOCAL);
-  if (library == nullptr) {
-    return std::string(library_name) + " : cannot load the window library (Debian package libsdl2-2.0-0)\n";
+// The functions of the library, or nullptr and the reason, as a line for the user.
+const Sdl* load_sdl(const char* library_name, std::string& trouble) {
+  const kvfile::Library<Sdl>& library = kvfile::load_library(library_name, bind_sdl);
+  if (!library.opened) {
+    trouble =
+        std::string(library_name) + " : cannot load the window library (Debian package libsdl2-2.0-0)\n";
+    return nullptr;
   }
-  const char* missing = nullptr;
-  auto need = [&](const char* name, auto& function) {
-    if (missing == nullptr && !bind(library, name, function)) missing = name;
-  };
-  need("SDL_SetHint", sdl.SetHint);
-  need("SDL_Init", sdl.Init);
-  need("SDL_Quit", sdl.Quit);
-  need("SDL_GetCurrentVideoDriver", sdl.GetCurrentVideoDriver);
-  need("SDL_GetDisplayUsableBounds", sdl.GetDisplayUsableBounds);
-  need("SDL_CreateWindow", sdl.CreateWindow);
-  need("SDL_DestroyWindow", sdl.DestroyWindow);
-  need("SDL_GetWindowWMInfo", sdl.GetWindowWMInfo);
-  need("SDL_GetWindowPosition", sdl.GetWindowPosition);
-  need("SDL_GetWindowSurface", sdl.GetWindowSurface);
-  need("SDL_UpdateWindowSurface", sdl.UpdateWindowSurface);
-  need("SDL_CreateRGBSurfaceWithFormat", sdl.CreateRGBSurfaceWithFormat);
-  need("SDL_FreeSurface", sdl.FreeSurface);
-  need("SDL_LockSurface", sdl.LockSurface);
-  need("SDL_UnlockSurface", sdl.UnlockSurface);
-  need("SDL_MapRGB", sdl.MapRGB);
-  need("SDL_UpperBlitScaled", sdl.BlitScaled);
-  need("SDL_WaitEvent", sdl.WaitEvent);
-  need("SDL_PollEvent", sdl.PollEvent);
-  if (missing != nullptr) {
-    return std::string(library_name) + " : no " + missing + " in the window library (SDL 2.0.5 or later)\n";
+  if (library.missing != nullptr) {
+    trouble = std::string(library_name) + " : no " + library.missing +
+              " in the window library (SDL 2.0.5 or later)\n";
+    return nullptr;
   }
-  return {};
+  return &library.functions;
 }
 
 }  // namespace
 
 struct WindowPresenter::Window {
-  Sdl sdl;
+  explicit Window(const Sdl& functions) : sdl(functions) {}
+  Window(const Window&) = delete;
+  Window& operator=(const Window&) = delete;
+
+  const Sdl& sdl;
   bool video = false;  // the SDL video subsystem is initialised
   SDL_Window* window = nullptr;
   SDL_Surface* frame = nullptr;  // 640 x 350, one pixel per adapter pixel
@@ -177,10 +179,10 @@ WindowPresenter::~WindowPresenter() = default;
 
 bool WindowPresenter::open() {
   if (window_) return window_->window != nullptr;
-  window_ = std::make_unique<Window>();
-  trouble_ = load_sdl(library_, window_->sdl);
-  if (!trouble_.empty()) return false;
-  const Sdl& sdl = window_->sdl;
+  const Sdl* functions = load_sdl(library_, trouble_);
+  if (functions == nullptr) return false;
+  window_ = std::make_unique<Window>(*functions);
+  const Sdl& sdl = *functions;
   // The picture is drawn in software; the window system gets it as an image, not through OpenGL.
   sdl.SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   if (sdl.Init(SDL_INIT_VIDEO) != 0) return false;

@@ -52,49 +52,60 @@ struct PrinterDefinition {
 
 enum class PrinterMode { kIdle, kGraphics };
 
-// The one printer of a run: its definition, where its bytes and messages go, and its state.
-struct Printer {
+// The coding of every graphics byte value under the definition's parameters 0, 1, 2, 3, 10 and flags 0
+// and 3: the bytes (one, or two characters) that a line byte becomes. Bit-image printing makes it from the
+// definition when it first codes a line, and again when those parameters have changed.
+struct LineCoding {
+  std::array<int, 7> key{-1};  // the parameters and flags it was made for
+  int width = 1;               // coded bytes per line byte
+  bool identity = false;       // every byte stays as it is
+  std::array<std::array<uint8_t, 2>, 256> coded{};
+};
+
+// One print job: the printer's definition, where its bytes and messages go, and its state. Every
+// operation of the engine is handed the job it works on, so that jobs (in threads, or one after another)
+// share nothing.
+struct PrintJob {
+  // A fresh printer on these streams: empty definition (PrinterReset), closed, idle.
+  PrintJob(std::ostream& printer, std::ostream& messages);
+
   PrinterDefinition def;
-  std::ostream* out = nullptr;
-  std::ostream* err = nullptr;
+  std::ostream& out;
+  std::ostream& err;
   bool open = false;
   PrinterMode mode = PrinterMode::kIdle;
   bool handed_on = false;     // the stream has taken the job's first bytes (flushed)
   std::vector<uint8_t> pad;   // the graphics line being padded
   std::vector<uint8_t> code;  // the graphics line being coded
+  LineCoding coding;          // the line coding of the definition, as last made
 };
 
-extern Printer g_printer;
-
-// A fresh printer on these streams: empty definition, closed, idle.
-void printer_attach(std::ostream& out, std::ostream& err);
-
-inline int printer_param(int number) {
-  return g_printer.def.params[static_cast<size_t>(number)];
+inline int printer_param(const PrintJob& job, int number) {
+  return job.def.params[static_cast<size_t>(number)];
 }
-inline bool printer_flag(int number) {
-  return g_printer.def.flags[static_cast<size_t>(number)] != 0;
+inline bool printer_flag(const PrintJob& job, int number) {
+  return job.def.flags[static_cast<size_t>(number)] != 0;
 }
 
 // Every slot to nothing, the pool emptied, every flag on (0xFF), every parameter 0.
-void PrinterReset();
+void PrinterReset(PrintJob& job);
 // PrinterReset, then the default definition that every medium starts from.
-void PrinterDefaults();
+void PrinterDefaults(PrintJob& job);
 // 0, -1 for a number above 11, -4 for a value the parameter does not accept.
-int PrinterSetParam(int number, long value);
-void PrinterSetFlag(int number, uint8_t value);
+int PrinterSetParam(PrintJob& job, int number, long value);
+void PrinterSetFlag(PrintJob& job, int number, uint8_t value);
 
 // Sends slot 0; 0 or -1.
-int PrinterOpen();
+int PrinterOpen(PrintJob& job);
 // Sends slot 3 when graphics mode is left, slot 2 when it is entered; 0 or -1 (the mode then stays).
-int PrinterSetMode(PrinterMode mode);
+int PrinterSetMode(PrintJob& job, PrinterMode mode);
 // Leaves graphics mode, sends slot 1 and flushes the printer stream; 0 or -1.
-int PrinterClose();
+int PrinterClose(PrintJob& job);
 
 // A row of the media list: its name and its set-up (none for the screen).
 struct Medium {
   const char* name;
-  void (*set_up)();
+  void (*set_up)(PrintJob& job);
 };
 
 std::span<const Medium> media();

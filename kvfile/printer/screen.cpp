@@ -20,7 +20,6 @@
 
 #include <algorithm>
 #include <ostream>
-#include <utility>
 
 #include "kvfile/printer/ega.h"
 
@@ -260,16 +259,7 @@ void Screen::key_loop(Presenter& presenter, const Ega& adapter) {
   }
 }
 
-PresenterMaker& presenter_maker() {
-  static PresenterMaker maker;
-  return maker;
-}
-
 }  // namespace
-
-void set_presenter_maker(PresenterMaker maker) {
-  presenter_maker() = std::move(maker);
-}
 
 int show_screen(const raster::Image& image, std::ostream& err, Presenter& presenter) {
   auto adapter = std::make_unique<Ega>(presenter.open() ? Ega::Kind::kColour : Ega::Kind::kNone);
@@ -285,10 +275,10 @@ int show_screen(const raster::Image& image, std::ostream& err, Presenter& presen
   return 0;
 }
 
-int show_screen(const raster::Image& image, std::ostream& err) {
+int show_screen(const raster::Image& image, std::ostream& err, const PresenterMaker& maker) {
   std::unique_ptr<Presenter> presenter;
-  if (presenter_maker()) {
-    presenter = presenter_maker()();
+  if (maker) {
+    presenter = maker();
   } else {
     presenter = std::make_unique<WindowPresenter>();
   }

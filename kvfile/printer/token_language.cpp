@@ -56,8 +56,8 @@ uint16_t apply(Token op, uint16_t a, uint16_t b) {
   }
 }
 
-int token_error(const char* message) {
-  *g_printer.err << "PrinterSendTokenString : " << message << "\n";
+int token_error(PrintJob& job, const char* message) {
+  job.err << "PrinterSendTokenString : " << message << "\n";
   return -1;
 }
 
@@ -79,9 +79,9 @@ std::vector<Token> token_string(std::initializer_list<TokenPiece> pieces) {
   return tokens;
 }
 
-int PrinterSetCom(int slot, std::span<const Token> tokens) {
+int PrinterSetCom(PrintJob& job, int slot, std::span<const Token> tokens) {
   if (!valid_slot(slot)) return -1;
-  PrinterDefinition& def = g_printer.def;
+  PrinterDefinition& def = job.def;
   Slot& s = def.slots[static_cast<size_t>(slot)];
   const size_t room = kPoolSize - def.pool.size() + (s.start >= 0 ? static_cast<size_t>(s.count) : 0);
   if (tokens.size() > room) return -1;
@@ -107,31 +107,33 @@ int PrinterSetCom(int slot, std::span<const Token> tokens) {
   return 0;
 }
 
-bool PrinterComHasToken(int slot) {
-  return valid_slot(slot) && g_printer.def.slots[static_cast<size_t>(slot)].start >= 0;
+bool PrinterComHasToken(const PrintJob& job, int slot) {
+  return valid_slot(slot) && job.def.slots[static_cast<size_t>(slot)].start >= 0;
 }
 
-int PrinterSendCommand(int slot) {
-  if (!PrinterComHasToken(slot)) {
-    *g_printer.err << "PrinterSendCommand : ! PrinterComHasToken\n";
+int PrinterSendCommand(PrintJob& job, int slot) {
+  if (!PrinterComHasToken(job, slot)) {
+    job.err << "PrinterSendCommand : ! PrinterComHasToken\n";
     return -1;
   }
-  const Slot& s = g_printer.def.slots[static_cast<size_t>(slot)];
-  const std::span<const Token> pool(g_printer.def.pool);
-  return PrinterSendTokenString(pool.subspan(static_cast<size_t>(s.start), static_cast<size_t>(s.count)));
+  const Slot& s = job.def.slots[static_cast<size_t>(slot)];
+  const std::span<const Token> pool(job.def.pool);
+  return PrinterSendTokenString(job,
+                                pool.subspan(static_cast<size_t>(s.start), static_cast<size_t>(s.count)));
 }
 
-bool PrinterGetOperand(std::span<const Token> tokens, size_t& pos, long& remaining, uint16_t& value) {
+bool PrinterGetOperand(const PrintJob& job, std::span<const Token> tokens, size_t& pos, long& remaining,
+                       uint16_t& value) {
   if (remaining < 1 || pos >= tokens.size()) return false;
   switch (tokens[pos]) {
     case PAR8:
-      value = static_cast<uint16_t>(printer_param(8));
+      value = static_cast<uint16_t>(printer_param(job, 8));
       break;
     case PAR6:
-      value = static_cast<uint16_t>(printer_param(6));
+      value = static_cast<uint16_t>(printer_param(job, 6));
       break;
     case PAR7:
-      value = static_cast<uint16_t>(printer_param(7));
+      value = static_cast<uint16_t>(printer_param(job, 7));
       break;
     case IMM:
       if (remaining < 2 || pos + 1 >= tokens.size()) return false;  // its number is missing
@@ -147,7 +149,7 @@ bool PrinterGetOperand(std::span<const Token> tokens, size_t& pos, long& remaini
   return true;
 }
 
-int PrinterSendTokenString(std::span<const Token> tokens) {
+int PrinterSendTokenString(PrintJob& job, std::span<const Token> tokens) {
   std::string buf;  // the string's bytes, sent with one write at the end
   size_t pos = 0;
   long remaining = static_cast<long>(tokens.size());
@@ -159,8 +161,8 @@ int PrinterSendTokenString(std::span<const Token> tokens) {
       --remaining;
       continue;
     }
-    if (remaining < 2) return token_error("tokensize < 2");
-    if (!is_format(t)) return token_error("missing format specifier");
+    if (remaining < 2) return token_error(job, "tokensize < 2");
+    if (!is_format(t)) return token_error(job, "missing format specifier");
     const Token format = t;
     ++pos;
     --remaining;
@@ -170,17 +172,20 @@ int PrinterSendTokenString(std::span<const Token> tokens) {
     if (is_operator(next)) {
       ++pos;
       --remaining;
-      if (remaining < 2) return token_error("tokensize < 2 2");
+      if (remaining < 2) return token_error(job, "tokensize < 2 2");
       uint16_t a = 0;
       uint16_t b = 0;
-      if (!PrinterGetOperand(tokens, pos, remaining, a)) return token_error("! PrinterGetOperand 1");
-      if (!PrinterGetOperand(tokens, pos, remaining, b)) return token_error("! PrinterGetOperand 2");
-      if (next == DIV && b == 0) return token_error("zero divide");
+      if (!PrinterGetOperand(job, tokens, pos, remaining, a))
+        return token_error(job, "! PrinterGetOperand 1");
+      if (!PrinterGetOperand(job, tokens, pos, remaining, b))
+        return token_error(job, "! PrinterGetOperand 2");
+      if (next == DIV && b == 0) return token_error(job, "zero divide");
       value = apply(next, a, b);
     } else if (is_operand(next)) {
-      if (!PrinterGetOperand(tokens, pos, remaining, value)) return token_error("PrinterGetOperand 3");
+      if (!PrinterGetOperand(job, tokens, pos, remaining, value))
+        return token_error(job, "PrinterGetOperand 3");
     } else {
-      return token_error("missing format value");
+      return token_error(job, "missing format value");
     }
 
     if (format == LO) {
@@ -192,7 +197,7 @@ int PrinterSendTokenString(std::span<const Token> tokens) {
     }
   }
   const std::span<const uint8_t> bytes(reinterpret_cast<const uint8_t*>(buf.data()), buf.size());
-  if (PrinterWrite(bytes) != static_cast<long>(bytes.size())) return token_error("PrinterWrite");
+  if (PrinterWrite(job, bytes) != static_cast<long>(bytes.size())) return token_error(job, "PrinterWrite");
   return 0;
 }
 
@@ -200,8 +205,8 @@ int PrinterSendTokenString(std::span<const Token> tokens) {
 // or a closed pipe shows at the write that meets it; the job's first write is flushed at once, so that a
 // printer stream that takes nothing at all fails the open, and PrinterClose flushes the rest. When a
 // flush fails, none of the bytes is known to have arrived.
-long PrinterWrite(std::span<const uint8_t> bytes) {
-  std::ostream& out = *g_printer.out;
+long PrinterWrite(PrintJob& job, std::span<const uint8_t> bytes) {
+  std::ostream& out = job.out;
   const auto count = static_cast<std::streamsize>(bytes.size());
   if (count == 0 || !out) return 0;
   const std::streamsize written = out.rdbuf()->sputn(reinterpret_cast<const char*>(bytes.data()), count);
@@ -209,15 +214,15 @@ long PrinterWrite(std::span<const uint8_t> bytes) {
     out.setstate(std::ios::badbit);
     return static_cast<long>(written < 0 ? 0 : written);
   }
-  if (!g_printer.handed_on) {
+  if (!job.handed_on) {
     if (!out.flush()) return 0;
-    g_printer.handed_on = true;
+    job.handed_on = true;
   }
   return static_cast<long>(written);
 }
 
-bool PrinterPutByte(uint8_t byte) {
-  std::ostream& out = *g_printer.out;
+bool PrinterPutByte(PrintJob& job, uint8_t byte) {
+  std::ostream& out = job.out;
   if (!out) return false;
   using Traits = std::ostream::traits_type;
   if (Traits::eq_int_type(out.rdbuf()->sputc(static_cast<char>(byte)), Traits::eof())) {

@@ -60,21 +60,22 @@ std::vector<Token> token_string(std::initializer_list<TokenPiece> pieces);
 
 // Stores the string in the slot: 0, or -1 when the pool has no room, -2 for a token above 270, -3 for a
 // format not followed by an operator or operand.
-int PrinterSetCom(int slot, std::span<const Token> tokens);
+int PrinterSetCom(PrintJob& job, int slot, std::span<const Token> tokens);
 // The slot holds a string (possibly empty).
-bool PrinterComHasToken(int slot);
+bool PrinterComHasToken(const PrintJob& job, int slot);
 // Sends the slot's string; 0 or -1.
-int PrinterSendCommand(int slot);
+int PrinterSendCommand(PrintJob& job, int slot);
 // Interprets the string and sends its bytes with one write; on an error writes its message, sends
 // nothing and returns -1.
-int PrinterSendTokenString(std::span<const Token> tokens);
+int PrinterSendTokenString(PrintJob& job, std::span<const Token> tokens);
 // The operand at `pos`: moves `pos` past it and lowers `remaining` by the tokens it takes. False when the
 // token is not an operand or the operand runs past the end.
-bool PrinterGetOperand(std::span<const Token> tokens, size_t& pos, long& remaining, uint16_t& value);
+bool PrinterGetOperand(const PrintJob& job, std::span<const Token> tokens, size_t& pos, long& remaining,
+                       uint16_t& value);
 // Sends the bytes in order, in one piece; returns how many the printer stream took. The first write of a
 // job is flushed at once; later ones go on as the stream's buffer fills, and PrinterClose flushes the rest.
-long PrinterWrite(std::span<const uint8_t> bytes);
+long PrinterWrite(PrintJob& job, std::span<const uint8_t> bytes);
 // Appends one byte to the printer stream; false when the stream refuses it.
-bool PrinterPutByte(uint8_t byte);
+bool PrinterPutByte(PrintJob& job, uint8_t byte);
 
 }  // namespace rfprint

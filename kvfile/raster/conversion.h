@@ -24,6 +24,8 @@ ColourMap initial_colour_map();
 
 // The format of a run without -f (and without an output name that chooses one).
 inline constexpr char kDefaultFormat = 'g';
+// The shared library that PNG output loads, unless the conversion names another.
+inline constexpr const char* kPngLibrary = "libpng16.so.16";
 
 struct Conversion {
   std::string input_name;        // empty: standard input
@@ -36,34 +38,32 @@ struct Conversion {
   Scale scale;
   PixelMap pixel_map{0, 1, 2, 3};
   ColourMap colour_map = initial_colour_map();
+  std::string png_library = kPngLibrary;  // what PNG output loads (tests name others)
 };
 
-// A writer writes the whole output image, one that its format's check has passed, to `out` and its "Output" line to `err`; it leaves the stream open.
-using WriteFn = void (*)(const OutputImage& image, const ColourMap& colours, ByteSink& out,
-                         std::ostream& err);
+// A writer writes the whole output image, one that its format's check has passed, in the conversion's
+// colours to `out` and its "Output" line to `err`; it leaves the stream open.
+using WriteFn = void (*)(const OutputImage& image, const Conversion& conv, ByteSink& out, std::ostream& err);
 // Refuses an output image that the format cannot hold (its dimensions do not fit the header's fields, it
 // has more colours than the format takes, ...): throws the kvfile::Error with the message for the user.
 // Known from the header and the options alone, so that the run ends before the output is made.
 using CheckFn = void (*)(const OutputImage& image);
 inline constexpr const char* kTooLarge = "Output image too large";
 // Makes ready what a writer needs from outside the program; throws the kvfile::Error where it cannot.
-using LoadFn = void (*)();
+using LoadFn = void (*)(const Conversion& conv);
 
-void write_gif(const OutputImage& image, const ColourMap& colours, ByteSink& out, std::ostream& err);
+void write_gif(const OutputImage& image, const Conversion& conv, ByteSink& out, std::ostream& err);
 void gif_check(const OutputImage& image);
-void write_pcx(const OutputImage& image, const ColourMap& colours, ByteSink& out, std::ostream& err);
+void write_pcx(const OutputImage& image, const Conversion& conv, ByteSink& out, std::ostream& err);
 void pcx_check(const OutputImage& image);
-void write_png(const OutputImage& image, const ColourMap& colours, ByteSink& out, std::ostream& err);
+void write_png(const OutputImage& image, const Conversion& conv, ByteSink& out, std::ostream& err);
 void png_check(const OutputImage& image);
-// Loads libpng and finds the functions write_png uses, before any output is made; a run where that fails
-// ends with the library's name. The library stays loaded to the end of the program.
-void load_png();
-// The shared library load_png opens: kPngLibrary, or another name (nullptr: kPngLibrary again).
-inline constexpr const char* kPngLibrary = "libpng16.so.16";
-void set_png_library(const char* name);
-void write_raster(const OutputImage& image, const ColourMap& colours, ByteSink& out, std::ostream& err);
+// Loads the conversion's libpng and finds the functions write_png uses, before any output is made; a run
+// where that fails ends with the library's name. Once for the whole program (kvfile/loader.h).
+void load_png(const Conversion& conv);
+void write_raster(const OutputImage& image, const Conversion& conv, ByteSink& out, std::ostream& err);
 void raster_check(const OutputImage& image);
-void write_sun(const OutputImage& image, const ColourMap& colours, ByteSink& out, std::ostream& err);
+void write_sun(const OutputImage& image, const Conversion& conv, ByteSink& out, std::ostream& err);
 void sun_check(const OutputImage& image);
 
 // One row per output format: a new format is its writer's file and one row of formats.cpp. The usage

@@ -1,6 +1,6 @@
 // The output formats: one row each, in the order of the usage line.
-#include <cctype>
-
+#include "kvfile/error.h"
+#include "kvfile/file_name.h"
 #include "kvfile/raster/conversion.h"
 
 namespace rfconv {
@@ -14,15 +14,6 @@ constexpr Writer kWriters[] = {
     {'s', "Sun raster", {"sun", "im1"}, write_sun, sun_check, nullptr},
     {'n', "PNG", {"png", nullptr}, write_png, png_check, load_png},
 };
-
-bool ends_in(std::string_view name, std::string_view extension) {
-  if (name.size() <= extension.size() + 1 || name[name.size() - extension.size() - 1] != '.') return false;
-  const std::string_view end = name.substr(name.size() - extension.size());
-  for (size_t i = 0; i < end.size(); ++i) {
-    if (std::tolower(static_cast<unsigned char>(end[i])) != extension[i]) return false;
-  }
-  return true;
-}
 
 }  // namespace
 
@@ -38,9 +29,11 @@ const Writer* find_writer(char letter) {
 }
 
 const Writer* writer_for_name(std::string_view file_name) {
+  const std::string extension = kvfile::file_extension(file_name);
+  if (extension.empty()) return nullptr;
   for (const Writer& row : kWriters) {
-    for (const char* extension : row.extensions) {
-      if (extension != nullptr && ends_in(file_name, extension)) return &row;
+    for (const char* named : row.extensions) {
+      if (named != nullptr && extension == named) return &row;
     }
   }
   return nullptr;

@@ -175,7 +175,8 @@ void gif_check(const OutputImage& image) {
   if (image.output_depth() > 4) throw kvfile::Error{"The GIF image requires more than 16 colors"};
 }
 
-void write_gif(const OutputImage& image, const ColourMap& colours, ByteSink& out, std::ostream& err) {
+void write_gif(const OutputImage& image, const Conversion& conv, ByteSink& out, std::ostream& err) {
+  const ColourMap& colours = conv.colour_map;
   const int depth = image.output_depth();
   char line[128];
   std::snprintf(line, sizeof line, "Output: GIF Version 87a, Width = %d, Height = %d, Depth = %d\n",

@@ -68,7 +68,8 @@ void pcx_check(const OutputImage& image) {
   if (image.width() > kMaxSide || image.height() > kMaxSide) throw kvfile::Error{kTooLarge};
 }
 
-void write_pcx(const OutputImage& image, const ColourMap& colours, ByteSink& out, std::ostream& err) {
+void write_pcx(const OutputImage& image, const Conversion& conv, ByteSink& out, std::ostream& err) {
+  const ColourMap& colours = conv.colour_map;
   const int bits = bits_per_pixel(image.output_depth());
   char line[128];
   std::snprintf(line, sizeof line, "Output: PCX Version 5, Width = %d, Height = %d, Depth = %d\n",

@@ -30,7 +30,7 @@ void raster_check(const OutputImage& image) {
   if (image.output_depth() > 2) throw kvfile::Error{"Corvina image requires more than 4 colors"};
 }
 
-void write_raster(const OutputImage& image, const ColourMap&, ByteSink& out, std::ostream& err) {
+void write_raster(const OutputImage& image, const Conversion&, ByteSink& out, std::ostream& err) {
   const int depth = image.output_depth();
   char line[128];
   std::snprintf(line, sizeof line, "Output: Version 0, Width = %d, Height = %d, Depth = %d\n",

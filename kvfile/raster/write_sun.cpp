@@ -41,7 +41,8 @@ void sun_check(const OutputImage& image) {
   if (!fits) throw kvfile::Error{kTooLarge};
 }
 
-void write_sun(const OutputImage& image, const ColourMap& colours, ByteSink& out, std::ostream& err) {
+void write_sun(const OutputImage& image, const Conversion& conv, ByteSink& out, std::ostream& err) {
+  const ColourMap& colours = conv.colour_map;
   const int depth = image.output_depth();
   const int bits = bits_per_pixel(image);
   char line[128];

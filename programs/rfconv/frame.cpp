@@ -98,11 +98,11 @@ int convert(const kvframe::Frame& frame, const Conversion& conv, std::istream& i
     // Every error that the header and the options decide ends the run here, before the output is made:
     // a file named as the output stays as it was.
     writer->check(picture);
-    if (writer->load != nullptr) writer->load();
+    if (writer->load != nullptr) writer->load(conv);
 
     if (!output.open()) kvfile::fail_on(output.name(), "Cannot create", kvfile::ErrorKind::kOpen);
     sink = std::make_unique<ByteSink>(output.stream());
-    writer->write(picture, conv.colour_map, *sink, frame.info());
+    writer->write(picture, conv, *sink, frame.info());
 
     // The one close of the output: every byte handed over, the file closed. A failed close is no silent
     // failure: the image is incomplete, and the user is told so.
@@ -121,6 +121,11 @@ int convert(const kvframe::Frame& frame, const Conversion& conv, std::istream& i
 }  // namespace
 
 int run(const std::vector<std::string>& args, std::istream& in, std::ostream& out, std::ostream& err) {
+  return run_with(Host{}, args, in, out, err);
+}
+
+int run_with(const Host& host, const std::vector<std::string>& args, std::istream& in, std::ostream& out,
+             std::ostream& err) {
   kvframe::Frame frame(kProgram, args, err);
   const int status = frame.guard("<stdin>", [&] {
     const std::string usage = usage_line(frame.program_name());
@@ -128,6 +133,7 @@ int run(const std::vector<std::string>& args, std::istream& in, std::ostream& ou
     frame.set_usage(usage + "\n");
     frame.write_banner();
     Conversion conv;
+    conv.png_library = host.png_library;
     const std::vector<std::string> files = parse_command_line(args, conv);
     if (!conv.folder.empty()) {
       // Many inputs into one folder, the options parsed once, each output named by the format's extension.

@@ -47,15 +47,21 @@ struct Cursor {
   }
 };
 
-bool border(Cursor& c, Conversion& conv) {
+// "<w>[:<h>]": w from `w_low` to 9, then, when a colon follows, h from 1 to 9, and nothing after; `height`
+// keeps its value when there is no h.
+bool sides(Cursor& c, long w_low, int& width, int& height) {
   long w = 0, h = 0;
-  if (!c.number(0, 9, w)) return false;
+  if (!c.number(w_low, 9, w)) return false;
   const bool with_height = c.take(':');
   if (with_height && !c.number(1, 9, h)) return false;
   if (!c.done()) return false;
-  conv.scale.bw = static_cast<int>(w);
-  if (with_height) conv.scale.bh = static_cast<int>(h);
+  width = static_cast<int>(w);
+  if (with_height) height = static_cast<int>(h);
   return true;
+}
+
+bool border(Cursor& c, Conversion& conv) {
+  return sides(c, 0, conv.scale.bw, conv.scale.bh);
 }
 
 bool colour(Cursor& c, Conversion& conv) {
@@ -101,14 +107,7 @@ bool rotate(Cursor&, Conversion& conv) {
 }
 
 bool scale(Cursor& c, Conversion& conv) {
-  long w = 0, h = 0;
-  if (!c.number(1, 9, w)) return false;
-  const bool with_height = c.take(':');
-  if (with_height && !c.number(1, 9, h)) return false;
-  if (!c.done()) return false;
-  conv.scale.sx = static_cast<int>(w);
-  if (with_height) conv.scale.sy = static_cast<int>(h);
-  return true;
+  return sides(c, 1, conv.scale.sx, conv.scale.sy);
 }
 
 bool folder(Cursor& c, Conversion& conv) {

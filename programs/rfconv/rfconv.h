@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "kvfile/raster/conversion.h"
+
 namespace kvframe {
 struct Program;
 }
@@ -15,10 +17,19 @@ namespace rfconv {
 // Its name, version, banner and exit statuses.
 extern const kvframe::Program kProgram;
 
+// What a run is handed besides its command line and its streams: the shared library that PNG output
+// loads (a test names a missing or a wrong one).
+struct Host {
+  std::string png_library = kPngLibrary;
+};
+
 // Runs the whole program: args[0] is the program name as invoked, then the command line. `in` and `out`
 // stand for the standard input and output (used when no file names are given), `err` for the standard
 // error stream. Returns the exit status: 0 after a conversion whose output closed without error, 255 when
 // closing the output failed, 1 after any fatal error.
 int run(const std::vector<std::string>& args, std::istream& in, std::ostream& out, std::ostream& err);
+// The same on the given host.
+int run_with(const Host& host, const std::vector<std::string>& args, std::istream& in, std::ostream& out,
+             std::ostream& err);
 
 }  // namespace rfconv

@@ -59,14 +59,14 @@ std::string media_list() {
 // false when any of them failed.
 bool print_job(const Medium& medium, const raster::Image& image, std::ostream& printer,
                std::ostream& messages) {
-  printer_attach(printer, messages);
-  medium.set_up();
-  if (PrinterOpen() != 0) {
+  PrintJob job(printer, messages);
+  medium.set_up(job);
+  if (PrinterOpen(job) != 0) {
     messages << "PrinterOpen failed\n";
     return false;
   }
-  const int printed = printer_flag(1) ? print_raster_lines(image) : print_column_bands(image);
-  const int closed = PrinterClose();
+  const int printed = printer_flag(job, 1) ? print_raster_lines(job, image) : print_column_bands(job, image);
+  const int closed = PrinterClose(job);
   return printed == 0 && closed == 0;
 }
 
@@ -85,8 +85,8 @@ kvfile::Error dump_error(raster::Load status, const std::string& input_name) {
 
 // One print (or the screen display) of the input to the printer stream, as named, its failure reported
 // on the frame: the exit status.
-int print_one(const kvframe::Frame& frame, const Medium& medium, const std::vector<std::string>& files,
-              std::istream& in, std::ostream& out) {
+int print_one(const kvframe::Frame& frame, const Host& host, const Medium& medium,
+              const std::vector<std::string>& files, std::istream& in, std::ostream& out) {
   const std::string input_name = files.size() > 0 ? files[0] : std::string();
   const std::string output_name = files.size() > 1 ? files[1] : std::string();
   kvframe::Input input(input_name, files.size() > 0, in);
@@ -108,7 +108,7 @@ int print_one(const kvframe::Frame& frame, const Medium& medium, const std::vect
     // The engine and the screen say what goes wrong as they work: their messages are the error of a job
     // that fails.
     std::ostringstream messages;
-    const bool done = medium.set_up == nullptr ? show_screen(image, messages) == 0
+    const bool done = medium.set_up == nullptr ? show_screen(image, messages, host.presenter) == 0
                                                : print_job(medium, image, printer.stream(), messages);
     std::string said = messages.str();
     if (!done) {
@@ -126,6 +126,11 @@ int print_one(const kvframe::Frame& frame, const Medium& medium, const std::vect
 }  // namespace
 
 int run(const std::vector<std::string>& args, std::istream& in, std::ostream& out, std::ostream& err) {
+  return run_with(Host{}, args, in, out, err);
+}
+
+int run_with(const Host& host, const std::vector<std::string>& args, std::istream& in, std::ostream& out,
+             std::ostream& err) {
   // Quiet only by a -q before the medium option (below), not by one after it.
   kvframe::Frame frame(kProgram, {args.begin(), args.begin() + (args.empty() ? 0 : 1)}, err);
   // Before the medium option: -q and -d<folder>.
@@ -164,7 +169,7 @@ int run(const std::vector<std::string>& args, std::istream& in, std::ostream& ou
       return kvframe::run_each(
           frame, folder, files, extension_of(*medium),
           [&](const kvframe::Frame& file, const std::string& input, const std::string& output) {
-            return print_one(file, *medium, {input, output}, in, out);
+            return print_one(file, host, *medium, {input, output}, in, out);
           });
     }
     // Too many file names are refused before anything is opened: a mistyped command line must not
@@ -173,7 +178,7 @@ int run(const std::vector<std::string>& args, std::istream& in, std::ostream& ou
     if (files.size() < 2 && medium->set_up != nullptr && kvframe::is_terminal(out)) {
       throw kvfile::Error{kvframe::terminal_refusal()};
     }
-    return print_one(frame, *medium, files, in, out);
+    return print_one(frame, host, *medium, files, in, out);
   });
   out.flush();
   err.flush();

@@ -344,9 +344,9 @@ TEST(Run, AFailedRunLeavesTheOutputFileAlone) {
       for (const std::string& a : c.args) args.push_back(a == "IN" ? in : a == "OUT" ? out : a);
       std::string err = c.err;
       for (size_t at; (at = err.find("IN :")) != std::string::npos;) err.replace(at, 2, in);
-      if (c.png_library != nullptr) rfconv::set_png_library(c.png_library);
-      const kvtest::RunResult r = convert(args, "not read");
-      rfconv::set_png_library(nullptr);
+      rfconv::Host host;
+      if (c.png_library != nullptr) host.png_library = c.png_library;
+      const kvtest::RunResult r = convert(args, "not read", host);
       EXPECT_EQ(r.status, 1);
       EXPECT_EQ(r.err, kBanner + err);
       EXPECT_EQ(r.out, "");
@@ -445,9 +445,10 @@ TEST(Formats, TheExtensionTable) {
     const char* name;
     char letter;  // 0: none
   } cases[] = {
-      {"x.gif", 'g'}, {"dir/x.GIF", 'g'}, {"x.png", 'n'}, {"x.Png", 'n'}, {"x.pcx", 'p'},
-      {"x.ras", 'c'}, {"x.sun", 's'},     {"x.im1", 's'}, {"x.txt", 0},   {"gif", 0},
-      {".gif", 0},    {"x.gif.bak", 0},   {"xgif", 0},    {"x.", 0},      {"a.gif/x", 0},
+      {"x.gif", 'g'},  {"dir/x.GIF", 'g'}, {"x.png", 'n'}, {"x.Png", 'n'}, {"x.pcx", 'p'},
+      {"x.ras", 'c'},  {"x.sun", 's'},     {"x.im1", 's'}, {"x.txt", 0},   {"gif", 0},
+      {".gif", 0},     {"x.gif.bak", 0},   {"xgif", 0},    {"x.", 0},      {"a.gif/x", 0},
+      {"dir/.gif", 0}, {"a.b/x.Sun", 's'},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -22,10 +22,13 @@ namespace rfconvtest {
 
 using kvtest::RasterFile;
 
-inline kvtest::RunResult convert(const std::vector<std::string>& args, const std::string& input = {}) {
+// rfconv with the arguments after its name, on the host's PNG library.
+inline kvtest::RunResult convert(const std::vector<std::string>& args, const std::string& input = {},
+                                 const rfconv::Host& host = {}) {
   std::vector<std::string> all{"rfconv"};
   all.insert(all.end(), args.begin(), args.end());
-  return kvtest::run_program(rfconv::run, all, input);
+  const auto run = [&](auto&&... a) { return rfconv::run_with(host, a...); };
+  return kvtest::run_program(run, all, input);
 }
 
 // The banner that starts every run's messages.

@@ -210,10 +210,9 @@ TEST(Png, WithoutTheLibrary) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.library);
     std::filesystem::remove(out);
-    rfconv::set_png_library(c.library);
-    kvtest::RunResult to_file = convert({"-fn", in, out});
-    kvtest::RunResult to_stdout = convert({"-fn", in});
-    rfconv::set_png_library(nullptr);
+    const rfconv::Host host{c.library};
+    kvtest::RunResult to_file = convert({"-fn", in, out}, {}, host);
+    kvtest::RunResult to_stdout = convert({"-fn", in}, {}, host);
     for (const kvtest::RunResult& r : {to_file, to_stdout}) {
       EXPECT_EQ(r.status, 1);
       EXPECT_EQ(r.err, kBanner + input_line + c.message);

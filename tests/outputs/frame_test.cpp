@@ -272,9 +272,10 @@ TEST(Formats, TheExtensionTable) {
     const char* name;
     char letter;  // 0: none
   } cases[] = {
-      {"x.vcd", 'v'}, {"dir/x.VCD", 'v'}, {"x.json", 'j'}, {"x.Json", 'j'}, {"x.csv", 'c'},
-      {"x.txt", 'i'}, {"x.sr", 's'},      {"x.diff", 'd'}, {"x.mf", 0},     {"json", 0},
-      {".json", 0},   {"x.json.bak", 0},  {"x.", 0},       {"a.json/x", 0},
+      {"x.vcd", 'v'}, {"dir/x.VCD", 'v'}, {"x.json", 'j'},  {"x.Json", 'j'},
+      {"x.csv", 'c'}, {"x.txt", 'i'},     {"x.sr", 's'},    {"x.diff", 'd'},
+      {"x.mf", 0},    {"json", 0},        {".json", 0},     {"x.json.bak", 0},
+      {"x.", 0},      {"a.json/x", 0},    {"dir/.json", 0}, {"a.b/x.Csv", 'c'},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -16,18 +16,18 @@ using namespace rfprint;
 
 class PrinterTable : public ::testing::Test {
  protected:
-  void SetUp() override { printer_attach(out_, err_); }
   std::ostringstream out_;
   std::ostringstream err_;
+  PrintJob job_{out_, err_};
 };
 
 TEST_F(PrinterTable, ResetEmptiesTheDefinition) {
-  PrinterDefaults();
-  PrinterReset();
-  for (int slot = 0; slot < kSlots; ++slot) EXPECT_FALSE(PrinterComHasToken(slot));
-  EXPECT_TRUE(g_printer.def.pool.empty());
-  for (int n = 0; n < kParams; ++n) EXPECT_EQ(printer_param(n), 0);
-  for (uint8_t f : g_printer.def.flags) EXPECT_EQ(f, 0xFF);
+  PrinterDefaults(job_);
+  PrinterReset(job_);
+  for (int slot = 0; slot < kSlots; ++slot) EXPECT_FALSE(PrinterComHasToken(job_, slot));
+  EXPECT_TRUE(job_.def.pool.empty());
+  for (int n = 0; n < kParams; ++n) EXPECT_EQ(printer_param(job_, n), 0);
+  for (uint8_t f : job_.def.flags) EXPECT_EQ(f, 0xFF);
 }
 
 TEST_F(PrinterTable, ParametersTakeOnlyTheirValues) {
@@ -43,10 +43,10 @@ TEST_F(PrinterTable, ParametersTakeOnlyTheirValues) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.number) + " = " + std::to_string(c.value));
-    PrinterDefaults();
-    EXPECT_EQ(PrinterSetParam(c.number, c.value), c.result);
+    PrinterDefaults(job_);
+    EXPECT_EQ(PrinterSetParam(job_, c.number, c.value), c.result);
     if (c.result == 0) {
-      EXPECT_EQ(printer_param(c.number), c.value);
+      EXPECT_EQ(printer_param(job_, c.number), c.value);
     }
   }
 }
@@ -54,19 +54,19 @@ TEST_F(PrinterTable, ParametersTakeOnlyTheirValues) {
 TEST_F(PrinterTable, ThePostscriptProloguesHave138And144Tokens) {
   for (const auto& [medium, count] :
        {std::pair{"Postscript_75dpi", 138L}, std::pair{"Postscript_150dpi", 144L}}) {
-    find_medium(medium)->set_up();
-    EXPECT_EQ(g_printer.def.slots[2].count, count) << medium;
+    find_medium(medium)->set_up(job_);
+    EXPECT_EQ(job_.def.slots[2].count, count) << medium;
   }
 }
 
 TEST_F(PrinterTable, HalcyonK7IsTheLaserJet) {
-  find_medium("HPLaserJetII")->set_up();
-  const PrinterDefinition laserjet = g_printer.def;
-  PrinterReset();
-  find_medium("HalcyonK7")->set_up();
-  EXPECT_EQ(g_printer.def.pool, laserjet.pool);
-  EXPECT_EQ(g_printer.def.params, laserjet.params);
-  EXPECT_EQ(g_printer.def.flags, laserjet.flags);
+  find_medium("HPLaserJetII")->set_up(job_);
+  const PrinterDefinition laserjet = job_.def;
+  PrinterReset(job_);
+  find_medium("HalcyonK7")->set_up(job_);
+  EXPECT_EQ(job_.def.pool, laserjet.pool);
+  EXPECT_EQ(job_.def.params, laserjet.params);
+  EXPECT_EQ(job_.def.flags, laserjet.flags);
 }
 
 TEST_F(PrinterTable, MediaAreFoundByTheirExactNames) {
@@ -81,38 +81,38 @@ TEST_F(PrinterTable, MediaAreFoundByTheirExactNames) {
 
 // Slot 2 once when graphics mode starts, slot 3 and then slot 1 at close.
 TEST_F(PrinterTable, GraphicsModeIsEnteredOnceAndLeftAtClose) {
-  PrinterDefaults();
-  for (int slot : {0, 1, 2, 3}) PrinterSetCom(slot, token_string({static_cast<Token>('0' + slot)}));
-  ASSERT_EQ(PrinterOpen(), 0);
-  ASSERT_EQ(PrinterSetMode(PrinterMode::kGraphics), 0);
-  ASSERT_EQ(PrinterSetMode(PrinterMode::kGraphics), 0);
-  ASSERT_EQ(PrinterClose(), 0);
+  PrinterDefaults(job_);
+  for (int slot : {0, 1, 2, 3}) PrinterSetCom(job_, slot, token_string({static_cast<Token>('0' + slot)}));
+  ASSERT_EQ(PrinterOpen(job_), 0);
+  ASSERT_EQ(PrinterSetMode(job_, PrinterMode::kGraphics), 0);
+  ASSERT_EQ(PrinterSetMode(job_, PrinterMode::kGraphics), 0);
+  ASSERT_EQ(PrinterClose(job_), 0);
   EXPECT_EQ(out_.str(), "0231");
-  EXPECT_FALSE(g_printer.open);
+  EXPECT_FALSE(job_.open);
 
   out_.str("");
-  ASSERT_EQ(PrinterOpen(), 0);
-  ASSERT_EQ(PrinterClose(), 0);
+  ASSERT_EQ(PrinterOpen(job_), 0);
+  ASSERT_EQ(PrinterClose(job_), 0);
   EXPECT_EQ(out_.str(), "01");
 }
 
 TEST_F(PrinterTable, OpenAndCloseFailWithTheirSlots) {
-  PrinterDefaults();
-  PrinterReset();  // no strings at all
-  EXPECT_EQ(PrinterOpen(), -1);
-  EXPECT_FALSE(g_printer.open);
+  PrinterDefaults(job_);
+  PrinterReset(job_);  // no strings at all
+  EXPECT_EQ(PrinterOpen(job_), -1);
+  EXPECT_FALSE(job_.open);
   EXPECT_EQ(err_.str(), "PrinterSendCommand : ! PrinterComHasToken\nPrinterOpen () 2 failed\n");
 
-  PrinterDefaults();
-  ASSERT_EQ(PrinterOpen(), 0);
-  ASSERT_EQ(PrinterSetMode(PrinterMode::kGraphics), 0);
-  ASSERT_EQ(PrinterSetCom(3, token_string({DEC, ADD, "A", "B"})), 0);  // leaving graphics fails
+  PrinterDefaults(job_);
+  ASSERT_EQ(PrinterOpen(job_), 0);
+  ASSERT_EQ(PrinterSetMode(job_, PrinterMode::kGraphics), 0);
+  ASSERT_EQ(PrinterSetCom(job_, 3, token_string({DEC, ADD, "A", "B"})), 0);  // leaving graphics fails
   err_.str("");
-  EXPECT_EQ(PrinterClose(), -1);
+  EXPECT_EQ(PrinterClose(job_), -1);
   EXPECT_EQ(out_.str(), "");
   EXPECT_EQ(err_.str(), "PrinterSendTokenString : ! PrinterGetOperand 1\n");
-  EXPECT_EQ(g_printer.mode, PrinterMode::kGraphics);
-  EXPECT_FALSE(g_printer.open);
+  EXPECT_EQ(job_.mode, PrinterMode::kGraphics);
+  EXPECT_FALSE(job_.open);
 }
 
 }  // namespace

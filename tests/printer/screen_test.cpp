@@ -370,14 +370,14 @@ TEST(ScreenProgram, EscEndsWithStatus0) {
   std::string path = kvtest::temp_path("screen.ras");
   std::string out = kvtest::temp_path("screen-out.prn");
   kvtest::write_file(path, picture(720, 400).bytes());
-  rfprint::set_presenter_maker([&] {
-    return std::make_unique<ScriptedPresenter>(std::vector<int>{'l', 0, 80});
-  });
+  rfprint::Host host;
+  host.presenter = [&] { return std::make_unique<ScriptedPresenter>(std::vector<int>{'l', 0, 80}); };
+  const auto run = [&](auto&&... a) { return rfprint::run_with(host, a...); };
   for (const bool existed : {true, false}) {
     SCOPED_TRACE(existed ? "an output file there" : "no output file");
     std::filesystem::remove(out);
     if (existed) kvtest::write_file(out, "precious\n");
-    kvtest::RunResult r = kvtest::run_program(rfprint::run, {"rfprint", "-pScreen", path, out});
+    kvtest::RunResult r = kvtest::run_program(run, {"rfprint", "-pScreen", path, out});
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.err.find("failed"), std::string::npos) << r.err;
@@ -387,7 +387,6 @@ TEST(ScreenProgram, EscEndsWithStatus0) {
       EXPECT_FALSE(std::filesystem::exists(out));
     }
   }
-  rfprint::set_presenter_maker(nullptr);
   std::remove(path.c_str());
   std::remove(out.c_str());
 }
@@ -418,9 +417,10 @@ TEST(ScreenProgram, NoDisplay) {
 TEST(ScreenProgram, WithoutTheWindowLibrary) {
   std::string path = kvtest::temp_path("nolibrary.ras");
   kvtest::write_file(path, picture(100, 50).bytes());
-  rfprint::set_presenter_maker([] { return std::make_unique<rfprint::WindowPresenter>("libKV-none.so.0"); });
-  kvtest::RunResult r = kvtest::run_program(rfprint::run, {"rfprint", "-pScreen", path});
-  rfprint::set_presenter_maker(nullptr);
+  rfprint::Host host;
+  host.presenter = [] { return std::make_unique<rfprint::WindowPresenter>("libKV-none.so.0"); };
+  const auto run = [&](auto&&... a) { return rfprint::run_with(host, a...); };
+  kvtest::RunResult r = kvtest::run_program(run, {"rfprint", "-pScreen", path});
   std::remove(path.c_str());
   EXPECT_EQ(r.status, 1);
   const std::string message =
@@ -631,10 +631,10 @@ TEST(ScreenWindow, ShowsTheViewAndTakesItsKeys) {
                              {80, 50}, {72, 50}, {0, 0},  {0, 50}};
     std::vector<std::vector<uint8_t>> shown;
     rfprint::WindowPresenter::Placement placement;
-    rfprint::set_presenter_maker(
-        [&] { return std::make_unique<ProbePresenter>(server, events, shown, placement); });
-    kvtest::RunResult r = kvtest::run_program(rfprint::run, {"rfprint", "-pScreen", path});
-    rfprint::set_presenter_maker(nullptr);
+    rfprint::Host host;
+    host.presenter = [&] { return std::make_unique<ProbePresenter>(server, events, shown, placement); };
+    const auto run = [&](auto&&... a) { return rfprint::run_with(host, a...); };
+    kvtest::RunResult r = kvtest::run_program(run, {"rfprint", "-pScreen", path});
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(placement.scale, 2) << "the largest whole factor that fits 1600 x 900";
     ASSERT_EQ(shown.size(), std::size(views));

@@ -19,9 +19,9 @@ using rfprint_test::shown;
 
 class TokenLanguage : public ::testing::Test {
  protected:
-  void SetUp() override { printer_attach(out_, err_); }
   std::ostringstream out_;
   std::ostringstream err_;
+  PrintJob job_{out_, err_};
 };
 
 struct SendCase {
@@ -66,10 +66,10 @@ TEST_F(TokenLanguage, StringsSendTheirBytesOrOneMessageAndNothing) {
     SCOPED_TRACE(shown(c.out) + " / " + c.message);
     out_.str("");
     err_.str("");
-    ASSERT_EQ(PrinterSetParam(6, c.par6), 0);
-    ASSERT_EQ(PrinterSetParam(7, c.par7), 0);
-    ASSERT_EQ(PrinterSetParam(8, c.par8), 0);
-    const int status = PrinterSendTokenString(c.tokens);
+    ASSERT_EQ(PrinterSetParam(job_, 6, c.par6), 0);
+    ASSERT_EQ(PrinterSetParam(job_, 7, c.par7), 0);
+    ASSERT_EQ(PrinterSetParam(job_, 8, c.par8), 0);
+    const int status = PrinterSendTokenString(job_, c.tokens);
     EXPECT_EQ(status, c.message.empty() ? 0 : -1);
     EXPECT_EQ(shown(out_.str()), shown(c.out));
     EXPECT_EQ(err_.str(), c.message.empty() ? "" : "PrinterSendTokenString : " + c.message + "\n");
@@ -94,70 +94,70 @@ TEST_F(TokenLanguage, StoringChecksRoomTokensAndFormats) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.tokens.size());
-    PrinterReset();
-    EXPECT_EQ(PrinterSetCom(4, c.tokens), c.result);
-    EXPECT_EQ(PrinterComHasToken(4), c.result == 0);
+    PrinterReset(job_);
+    EXPECT_EQ(PrinterSetCom(job_, 4, c.tokens), c.result);
+    EXPECT_EQ(PrinterComHasToken(job_, 4), c.result == 0);
   }
 }
 
 TEST_F(TokenLanguage, SlotsShareOnePoolOf256Tokens) {
-  PrinterReset();
-  ASSERT_EQ(PrinterSetCom(0, std::vector<Token>(200, 'a')), 0);
-  EXPECT_EQ(PrinterSetCom(1, std::vector<Token>(57, 'b')), -1);
-  EXPECT_FALSE(PrinterComHasToken(1));
-  ASSERT_EQ(PrinterSetCom(1, std::vector<Token>(56, 'b')), 0);
-  EXPECT_EQ(PrinterSetCom(0, std::vector<Token>(256, 'c')), -1);  // slot 1 still holds 56
-  ASSERT_EQ(PrinterSetCom(1, {}), 0);
-  ASSERT_EQ(PrinterSetCom(0, std::vector<Token>(256, 'c')), 0);  // the old 200 make room for themselves
+  PrinterReset(job_);
+  ASSERT_EQ(PrinterSetCom(job_, 0, std::vector<Token>(200, 'a')), 0);
+  EXPECT_EQ(PrinterSetCom(job_, 1, std::vector<Token>(57, 'b')), -1);
+  EXPECT_FALSE(PrinterComHasToken(job_, 1));
+  ASSERT_EQ(PrinterSetCom(job_, 1, std::vector<Token>(56, 'b')), 0);
+  EXPECT_EQ(PrinterSetCom(job_, 0, std::vector<Token>(256, 'c')), -1);  // slot 1 still holds 56
+  ASSERT_EQ(PrinterSetCom(job_, 1, {}), 0);
+  ASSERT_EQ(PrinterSetCom(job_, 0, std::vector<Token>(256, 'c')), 0);  // the old 200 make room for themselves
   out_.str("");
-  ASSERT_EQ(PrinterSendCommand(0), 0);
+  ASSERT_EQ(PrinterSendCommand(job_, 0), 0);
   EXPECT_EQ(out_.str(), std::string(256, 'c'));
 }
 
 TEST_F(TokenLanguage, ReplacingAStringMovesTheLaterStringsDown) {
-  PrinterReset();
-  ASSERT_EQ(PrinterSetCom(0, token_string({"ab"})), 0);
-  ASSERT_EQ(PrinterSetCom(1, token_string({"cd"})), 0);
-  ASSERT_EQ(PrinterSetCom(2, token_string({"ef"})), 0);
-  ASSERT_EQ(PrinterSetCom(0, token_string({"XYZ"})), 0);
-  for (int slot : {1, 2, 0}) ASSERT_EQ(PrinterSendCommand(slot), 0);
+  PrinterReset(job_);
+  ASSERT_EQ(PrinterSetCom(job_, 0, token_string({"ab"})), 0);
+  ASSERT_EQ(PrinterSetCom(job_, 1, token_string({"cd"})), 0);
+  ASSERT_EQ(PrinterSetCom(job_, 2, token_string({"ef"})), 0);
+  ASSERT_EQ(PrinterSetCom(job_, 0, token_string({"XYZ"})), 0);
+  for (int slot : {1, 2, 0}) ASSERT_EQ(PrinterSendCommand(job_, slot), 0);
   EXPECT_EQ(out_.str(), "cdefXYZ");
-  EXPECT_EQ(g_printer.def.pool.size(), 7u);
+  EXPECT_EQ(job_.def.pool.size(), 7u);
 }
 
 TEST_F(TokenLanguage, AnEmptySlotSendsNothingAndASlotWithoutAStringFails) {
-  PrinterReset();
-  ASSERT_EQ(PrinterSetCom(3, {}), 0);
-  EXPECT_TRUE(PrinterComHasToken(3));
-  EXPECT_EQ(PrinterSendCommand(3), 0);
-  EXPECT_FALSE(PrinterComHasToken(4));
-  EXPECT_EQ(PrinterSendCommand(4), -1);
+  PrinterReset(job_);
+  ASSERT_EQ(PrinterSetCom(job_, 3, {}), 0);
+  EXPECT_TRUE(PrinterComHasToken(job_, 3));
+  EXPECT_EQ(PrinterSendCommand(job_, 3), 0);
+  EXPECT_FALSE(PrinterComHasToken(job_, 4));
+  EXPECT_EQ(PrinterSendCommand(job_, 4), -1);
   EXPECT_EQ(out_.str(), "");
   EXPECT_EQ(err_.str(), "PrinterSendCommand : ! PrinterComHasToken\n");
 }
 
 TEST_F(TokenLanguage, OperandsTakeTheirTokens) {
-  ASSERT_EQ(PrinterSetParam(7, 44), 0);
+  ASSERT_EQ(PrinterSetParam(job_, 7, 44), 0);
   const std::vector<Token> tokens = token_string({PAR7, IMM, 9, IMM});
   size_t pos = 0;
   long remaining = 4;
   uint16_t value = 0;
-  ASSERT_TRUE(PrinterGetOperand(tokens, pos, remaining, value));
+  ASSERT_TRUE(PrinterGetOperand(job_, tokens, pos, remaining, value));
   EXPECT_EQ(value, 44);
   EXPECT_EQ(pos, 1u);
-  ASSERT_TRUE(PrinterGetOperand(tokens, pos, remaining, value));
+  ASSERT_TRUE(PrinterGetOperand(job_, tokens, pos, remaining, value));
   EXPECT_EQ(value, 9);
   EXPECT_EQ(remaining, 1);
-  EXPECT_FALSE(PrinterGetOperand(tokens, pos, remaining, value));  // IMM without its number
+  EXPECT_FALSE(PrinterGetOperand(job_, tokens, pos, remaining, value));  // IMM without its number
 }
 
 TEST_F(TokenLanguage, AShortWriteIsReportedAndSendsNoMore) {
   rfprint_test::LimitedSink sink(3);
   std::ostream printer(&sink);
-  printer_attach(printer, err_);
+  PrintJob job(printer, err_);
   const std::vector<uint8_t> five = {1, 2, 3, 4, 5};
-  EXPECT_EQ(PrinterWrite(five), 3);
-  EXPECT_EQ(PrinterSendTokenString(token_string({"ab"})), -1);
+  EXPECT_EQ(PrinterWrite(job, five), 3);
+  EXPECT_EQ(PrinterSendTokenString(job, token_string({"ab"})), -1);
   EXPECT_EQ(err_.str(), "PrinterSendTokenString : PrinterWrite\n");
   EXPECT_EQ(shown(sink.taken()), shown(bytes({1, 2, 3})));
 }
@@ -166,9 +166,9 @@ TEST_F(TokenLanguage, AShortWriteIsReportedAndSendsNoMore) {
 TEST_F(TokenLanguage, LongOutputIsSentWhole) {
   std::vector<Token> tokens;
   for (int i = 0; i < 128; ++i) tokens.insert(tokens.end(), {DEC, PAR6});
-  ASSERT_EQ(PrinterSetParam(6, -1234), 0);
-  ASSERT_EQ(PrinterSetCom(9, tokens), 0);
-  ASSERT_EQ(PrinterSendCommand(9), 0);
+  ASSERT_EQ(PrinterSetParam(job_, 6, -1234), 0);
+  ASSERT_EQ(PrinterSetCom(job_, 9, tokens), 0);
+  ASSERT_EQ(PrinterSendCommand(job_, 9), 0);
   std::string want;
   for (int i = 0; i < 128; ++i) want += "-1234";
   EXPECT_EQ(out_.str(), want);

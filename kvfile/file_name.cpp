@@ -1,0 +1,17 @@
+#include "kvfile/file_name.h"
+
+#include <cctype>
+
+namespace kvfile {
+
+std::string file_extension(std::string_view file_name) {
+  const size_t slash = file_name.rfind('/');
+  const std::string_view base = slash == std::string_view::npos ? file_name : file_name.substr(slash + 1);
+  const size_t dot = base.rfind('.');
+  if (dot == std::string_view::npos || dot == 0) return {};
+  std::string extension(base.substr(dot + 1));
+  for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return extension;
+}
+
+}  // namespace kvfile

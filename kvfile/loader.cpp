@@ -1,0 +1,45 @@
+#include "kvfile/loader.h"
+
+#include <dlfcn.h>
+
+#include <map>
+#include <mutex>
+#include <utility>
+
+namespace kvfile {
+
+void* FunctionFinder::find(const char* name) {
+  void* address = ::dlsym(handle_, name);
+  if (address == nullptr && missing_ == nullptr) missing_ = name;
+  return address;
+}
+
+namespace {
+
+// Every library asked for so far, with its table: the program's one list, under its lock. An entry is
+// made whole before the lock is given up and never changes after, so that its users read it freely.
+struct Libraries {
+  std::mutex mutex;
+  std::map<std::pair<std::string, std::type_index>, std::unique_ptr<LoadedLibrary>> entries;
+};
+
+Libraries& libraries() {
+  static Libraries all;
+  return all;
+}
+
+}  // namespace
+
+namespace detail {
+
+const LoadedLibrary& loaded_library(const std::string& name, std::type_index table, const MakeLibrary& make) {
+  Libraries& all = libraries();
+  const std::lock_guard lock(all.mutex);
+  std::unique_ptr<LoadedLibrary>& entry = all.entries[{name, table}];
+  if (!entry) entry = make(::dlopen(name.c_str(), RTLD_NOW | RTLD_LOCAL));
+  return *entry;
+}
+
+}  // namespace detail
+
+}  // namespace kvfile
