@@ -16,7 +16,6 @@
 #include <fstream>
 #include <istream>
 #include <memory>
-#include <mutex>
 #include <new>
 #include <optional>
 #include <sstream>
@@ -429,13 +428,9 @@ constexpr ProgramRow kPrograms[] = {
     {"rfprint", rfprint::run},
 };
 
-// The printer engine keeps its state for one print job at a time, and the PNG writer its library's
-// functions: runs that use them take their turn.
-std::mutex printer_turn;
-std::mutex png_turn;
-
 // A whole run of the program over the bytes as its standard input: (exit status, standard output,
-// standard error). The interpreter's lock is released for the run.
+// standard error). The interpreter's lock is released for the run: the programs' runs keep their state in
+// objects of their own (a print job, a walk, a conversion), so runs in several threads go on at once.
 py::tuple run_over(const std::string& program, std::vector<std::string> args, const char* bytes,
                    size_t size) {
   RunFn run = nullptr;
@@ -451,13 +446,6 @@ py::tuple run_over(const std::string& program, std::vector<std::string> args, co
     py::gil_scoped_release unlocked;
     MemoryInput memory(bytes, size);
     std::istream in(&memory);
-    std::unique_lock<std::mutex> turn;
-    if (program == "rfprint") turn = std::unique_lock(printer_turn);
-    if (program == "rfconv") {
-      for (const std::string& arg : args) {
-        if (arg == "-fn") turn = std::unique_lock(png_turn);
-      }
-    }
     status = run(args, in, out, err);
   }
   return py::make_tuple(status, py::bytes(out.str()), py::bytes(err.str()));
