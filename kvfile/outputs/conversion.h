@@ -32,15 +32,6 @@ struct Options {
   std::vector<std::string> files;
 };
 
-// Thrown for a bad command line: the message (with the argument) and whether the usage line follows.
-struct CommandLineError {
-  std::string message;
-  bool usage;
-};
-
-// Options first, then at most two file names; throws CommandLineError.
-Options parse_command_line(const std::vector<std::string>& args);
-
 // ---- The way out and the way in (sink.cpp) ----
 
 // The document's way out: a buffer that goes out to the stream whenever it fills. Once a write falls short

@@ -86,9 +86,6 @@ const Writer* find_writer(char letter);
 // The writer whose extension the file name ends in (in any letter case), or nullptr.
 const Writer* writer_for_name(std::string_view file_name);
 
-// Parses the options into the conversion state, in the order given, and returns the file names.
-std::vector<std::string> parse_command_line(const std::vector<std::string>& args, Conversion& conversion);
-
 // Ends the run with the message (a printf format and its arguments): the run's frame writes it and a
 // newline to the standard error stream, then, with `usage`, the usage line, and the status is 1.
 [[noreturn]] void fatal(bool usage, const char* format, ...) __attribute__((format(printf, 2, 3)));

@@ -27,6 +27,14 @@ bool ends_in(std::string_view name, std::string_view extension) {
 
 }  // namespace
 
+ColourMap initial_colour_map() {
+  ColourMap map{};  // 3 to 255 black
+  map[0] = {255, 255, 255};
+  map[1] = {170, 170, 170};
+  map[2] = {85, 85, 85};
+  return map;
+}
+
 std::span<const Writer> writers() {
   return kWriters;
 }

@@ -8,6 +8,7 @@
 //   -d<folder>       every file name is an input, each output into the folder
 //   -q               no banner
 #include "kvfile/outputs/conversion.h"
+#include "programs/mfconv/mfconv.h"
 
 namespace mfconv {
 

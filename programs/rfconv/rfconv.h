@@ -6,7 +6,12 @@
 #include <string>
 #include <vector>
 
+#include "kvfile/raster/conversion.h"
+
 namespace rfconv {
+
+// Parses the options into the conversion state, in the order given, and returns the file names.
+std::vector<std::string> parse_command_line(const std::vector<std::string>& args, Conversion& conversion);
 
 // Runs the whole program: args[0] is the program name as invoked, then the command line. `in` and `out`
 // stand for the standard input and output (used when no file names are given), `err` for the standard
