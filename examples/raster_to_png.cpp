@@ -1,0 +1,59 @@
+// An example of the raster part: converts a screen dump (a raster file) to PNG as `rfconv -fn` does with
+// no other option: the grey levels 0 to 3 white, light grey, dark grey and black. The loader reads the
+// file into an image; the output image is what every writer writes (here neither enlarged nor framed,
+// each grey level its own value); the PNG writer loads libpng (libpng16-16) when it is first asked to.
+//
+// Build against the installed library:
+//   c++ -std=c++20 raster_to_png.cpp $(pkg-config --cflags --libs kvfile) -o raster_to_png
+// Usage: raster_to_png dump.ras dump.png
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+
+#include "kvfile/error.h"
+#include "kvfile/raster/byte_sink.h"
+#include "kvfile/raster/conversion.h"
+#include "kvfile/raster/output_image.h"
+#include "kvfile/raster/raster.h"
+
+int main(int argc, char* argv[]) {
+  if (argc != 3) {
+    std::fprintf(stderr, "Usage: raster_to_png dump.ras dump.png\n");
+    return 2;
+  }
+  std::ifstream in(argv[1], std::ios::binary);
+  if (!in) {
+    std::fprintf(stderr, "%s : Cannot open\n", argv[1]);
+    return 1;
+  }
+  raster::Image image;
+  if (!raster::load_raster(in, std::cerr, image, argv[1])) return 1;  // the loader wrote why
+
+  const rfconv::OutputImage picture(image, rfconv::PixelMap{0, 1, 2, 3}, rfconv::Scale{});
+  if (const char* refused = rfconv::png_check(picture)) {
+    std::fprintf(stderr, "%s\n", refused);
+    return 1;
+  }
+  try {
+    rfconv::load_png();
+    std::ofstream out(argv[2], std::ios::binary);
+    if (!out) {
+      std::fprintf(stderr, "%s : Cannot create\n", argv[2]);
+      return 1;
+    }
+    rfconv::ByteSink sink(out);
+    std::ostringstream info;  // the writer's "Output: PNG, ..." line, not shown here
+    rfconv::write_png(picture, rfconv::initial_colour_map(), sink, info);
+    sink.flush();
+    out.close();
+    if (!out) {
+      std::fprintf(stderr, "%s : Write error\n", argv[2]);
+      return 1;
+    }
+  } catch (const kvfile::Error& e) {
+    std::fprintf(stderr, "%s\n", e.message.c_str());
+    return 1;
+  }
+  return 0;
+}
