@@ -1,3 +1,4 @@
+# shellcheck shell=bash disable=SC2154 # build, src and work are the sourcing test's
 # Sourced by the tests here once $build, $src and $work are set and fail() is defined: the example programs
 # on the library built against an installed tree, as a programmer builds them, and their outputs checked
 # against what the build's programs write for the same files.
@@ -26,10 +27,12 @@ build_with_pkg_config() {
 
 build_with_cmake() {
   local examples=$1 out=$2 prefix=$3
-  cmake -S "$examples" -B "$out" -DCMAKE_PREFIX_PATH="$prefix" -DCMAKE_FIND_USE_PACKAGE_REGISTRY=OFF \
-    "-DCMAKE_CXX_FLAGS=${kv_warnings[*]}" >"$work/cmake.log" 2>&1 &&
-    cmake --build "$out" -j 4 >>"$work/cmake.log" 2>&1 ||
-    { cat "$work/cmake.log" >&2; fail "the examples' CMake project does not build against $prefix"; }
+  if ! cmake -S "$examples" -B "$out" -DCMAKE_PREFIX_PATH="$prefix" -DCMAKE_FIND_USE_PACKAGE_REGISTRY=OFF \
+    "-DCMAKE_CXX_FLAGS=${kv_warnings[*]}" >"$work/cmake.log" 2>&1 ||
+    ! cmake --build "$out" -j 4 >>"$work/cmake.log" 2>&1; then
+    cat "$work/cmake.log" >&2
+    fail "the examples' CMake project does not build against $prefix"
+  fi
   local found
   found=$(sed -n 's/^kvfile_DIR:PATH=//p' "$out/CMakeCache.txt")
   [[ $found == "$prefix"/* ]] || fail "find_package(kvfile) found $found, not the package under $prefix"
@@ -109,8 +112,9 @@ check_examples() {
     "$build/bin/rfconv" -q -fg "$examples/$dump.ras" "$out/$dump.gif" 2>/dev/null
     pngtopnm "$out/$dump.png" 2>/dev/null | ppmtoppm >"$out/png.ppm" 2>/dev/null
     giftopnm "$out/$dump.gif" 2>/dev/null | ppmtoppm >"$out/gif.ppm" 2>/dev/null
-    [[ -s $out/png.ppm ]] && cmp -s "$out/png.ppm" "$out/gif.ppm" ||
+    if [[ ! -s $out/png.ppm ]] || ! cmp -s "$out/png.ppm" "$out/gif.ppm"; then
       fail "raster_to_png $dump.ras: its pixels are not those of rfconv's GIF"
+    fi
   done
   if "$bin/raster_to_png" "$examples/kv6045.mf" "$out/no.png" 2>"$out/png.err"; then
     fail "raster_to_png converts a measurement file"

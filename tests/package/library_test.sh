@@ -51,7 +51,7 @@ while read -r header; do
 done <"$work/installed-headers"
 cflags=$(pkg-config --cflags kvfile)
 # shellcheck disable=SC2086 # the flags are words
-(cd "$work/alone" && ls ./*.cpp | xargs -P 4 -n 1 c++ -std=c++20 "${kv_warnings[@]}" $cflags -fsyntax-only) ||
+(cd "$work/alone" && printf '%s\n' ./*.cpp | xargs -P 4 -n 1 c++ -std=c++20 "${kv_warnings[@]}" $cflags -fsyntax-only) ||
   fail "a header does not compile on its own against the installed tree (above)"
 
 build_with_pkg_config "$usr/share/doc/libkvfile-dev/examples" "$work/with-pkg-config"

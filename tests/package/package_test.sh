@@ -14,7 +14,7 @@ source "$src/tests/package/library.sh"
 
 cpack -G DEB --config "$build/CPackConfig.cmake" -B "$work/out" >"$work/cpack.log" 2>&1 ||
   { cat "$work/cpack.log" >&2; fail "cpack failed"; }
-debs=$(cd "$work/out" && ls ./*.deb | sed 's|^\./||' | sed 's/_.*//' | sort | tr '\n' ' ')
+debs=$(cd "$work/out" && for d in *.deb; do echo "${d%%_*}"; done | sort | tr '\n' ' ')
 [[ $debs == "kvfile libkvfile-dev " ]] || fail "cpack made other packages than kvfile and libkvfile-dev: $debs"
 deb=$(ls "$work"/out/kvfile_*.deb)
 dev=$(ls "$work"/out/libkvfile-dev_*.deb)
