@@ -19,9 +19,10 @@ class Pod4Timing : public mfprint::Consumer {
   void section(mfprint::Section which, std::string_view, uint32_t, bool) override {
     in_new_ = which == mfprint::kNewMeas;
   }
-  void heading(std::string_view name, int depth, uint32_t) override {
-    if (depth == 1) in_pod_ = name == "pod4_acq_block";
-    if (depth == 2) in_timing_ = name == "timing_data";
+  // The records by their tags: the pod block of pod 4, the table of its timing samples (kind 0).
+  void heading(const mfprint::Heading& h) override {
+    if (h.depth == 1) in_pod_ = h.tag.id == mfprint::Id::kPodBlock && h.tag.number == 4;
+    if (h.depth == 2) in_timing_ = h.tag.id == mfprint::Id::kSamples && h.tag.number == 0;
   }
   void field(const mfprint::Field&) override {}
   void entries(const mfprint::Entries& run) override {

@@ -9,10 +9,13 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <ostream>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "fuzz/counting_buf.h"
 #include "programs/rfconv/rfconv.h"
 
 namespace {
@@ -52,7 +55,7 @@ int be16_signed(const uint8_t* p) {
 }
 
 // The known endings of a failed run: the last line of the messages (or the one before the usage line).
-bool says_why(const std::string& err) {
+bool says_why(std::string_view err) {
   static const char* const kEndings[] = {
       " : Premature EOF",
       " : No KV6040/6045 raster file",
@@ -67,7 +70,7 @@ bool says_why(const std::string& err) {
       "requires at least one pixel",
   };
   for (const char* ending : kEndings) {
-    if (err.find(ending) != std::string::npos) return true;
+    if (err.find(ending) != std::string_view::npos) return true;
   }
   return false;
 }
@@ -118,15 +121,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (w >= 0 && h >= 0 && (depth == 1 || depth == 2) && whole && longest * shortest > kMaxPixels) return 0;
   }
 
-  const std::string bytes(reinterpret_cast<const char*>(data), size);
-  std::istringstream in(bytes, std::ios::in | std::ios::binary);
-  std::ostringstream out(std::ios::out | std::ios::binary);
+  std::istringstream in(std::string(reinterpret_cast<const char*>(data), size),
+                        std::ios::in | std::ios::binary);
+  fuzz::CountingBuf image;  // the image is not looked at, only counted
+  std::ostream out(&image);
   std::ostringstream err;
   const int status = rfconv::run(args, in, out, err);
-  if (status == 0 && (out.str().empty() || (!quiet && err.str().find("Output") == std::string::npos))) {
+  const std::string_view messages = err.view();
+  if (status == 0 && (image.count() == 0 || (!quiet && messages.find("Output") == std::string_view::npos))) {
     std::abort();
   }
-  if (status == 1 && !says_why(err.str())) std::abort();  // a failure always says why
+  if (status == 1 && !says_why(messages)) std::abort();  // a failure always says why
   if (status != 0 && status != 1) std::abort();
   return 0;
 }

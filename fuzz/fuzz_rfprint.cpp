@@ -1,5 +1,5 @@
 // rfprint printing a whole raster file on one of its printers (every medium but the screen), the printer
-// bytes going to memory. The whole input is the raster file on standard input; its last byte also chooses
+// bytes counted and dropped. The whole input is the raster file on standard input; its last byte also chooses
 // the medium (bits 0-3, modulo the number of printers) and, with bits 4-7 of 12 or more, a printer stream
 // that takes only so many bytes (the byte before it, shifted left by 4 × (bits 4-7 − 12)) and then
 // refuses the rest, as a full disk does. So a plain raster file is a seed as it is.
@@ -14,8 +14,10 @@
 #include <sstream>
 #include <streambuf>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "fuzz/counting_buf.h"
 #include "kvfile/printer/printer_table.h"
 #include "programs/rfprint/rfprint.h"
 
@@ -53,11 +55,11 @@ int be16_signed(const uint8_t* p) {
   return static_cast<int16_t>(static_cast<uint16_t>(p[0] << 8 | p[1]));
 }
 
-bool says(const std::string& err, const char* text) {
-  return err.find(text) != std::string::npos;
+bool says(std::string_view err, const char* text) {
+  return err.find(text) != std::string_view::npos;
 }
 
-bool says_load_error(const std::string& err) {
+bool says_load_error(std::string_view err) {
   return says(err, "No KV6040/6045 raster file\n") || says(err, "should have a depth of 1 or 2\n") ||
          says(err, "Bad image size\n") || says(err, "Premature EOF\n") || says(err, "Not enough memory\n");
 }
@@ -81,15 +83,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (w >= 0 && h >= 0 && (depth == 1 || depth == 2) && whole && (w + 2) * (h + 2) > kMaxPixels) return 0;
   }
 
-  const std::string bytes(reinterpret_cast<const char*>(data), size);
-  std::istringstream in(bytes, std::ios::in | std::ios::binary);
-  std::ostringstream memory(std::ios::out | std::ios::binary);
+  std::istringstream in(std::string(reinterpret_cast<const char*>(data), size),
+                        std::ios::in | std::ios::binary);
+  fuzz::CountingBuf memory;  // the printer's bytes are not looked at
   LimitedBuf refusing(limit);
-  std::ostream full(&refusing);
-  std::ostream& out = limited ? full : memory;
+  std::ostream out(limited ? static_cast<std::streambuf*>(&refusing) : &memory);
   std::ostringstream err;
   const int status = rfprint::run({"rfprint", std::string("-p") + medium.name}, in, out, err);
-  const std::string& messages = err.str();
+  const std::string_view messages = err.view();
   if (status == 255 && !says_load_error(messages)) std::abort();
   // A print fails only for a printer stream that refuses bytes, or an image too large for the geometry.
   if (status == 1 && !limited && !says(messages, "image too large")) std::abort();

@@ -1,8 +1,10 @@
 // Writes the seed files of the fuzzing harnesses from the test builders: random measurement files of
 // every version, small raster files with the trailing bytes that choose rfconv's writer and options and
-// rfprint's printer, and the command strings of every printer's set-up as token-language input.
+// rfprint's printer, the example screens whole with those bytes, and the command strings of every
+// printer's set-up as token-language input.
 //
 //   make_seeds fuzz/corpus      writes fuzz/corpus/<harness>/seed-*
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -77,6 +79,58 @@ void raster_seeds() {
   }
 }
 
+// The example screens of 640 and 720 pixels (examples/timing-*.ras), whole, with the same trailing bytes:
+// each of rfconv's writers on a screen plain and on one of the other depth with -rotate -b1 -i, each of
+// rfprint's printers on one, and a printer stream that refuses the print after 16 KB. The screens take
+// turns, so that all of them are seeds without a seed for every pair.
+void screen_seeds() {
+  struct Screen {
+    std::string name;
+    std::string bytes;
+  };
+  std::vector<Screen> screens;
+  for (const auto& entry :
+       std::filesystem::directory_iterator(std::filesystem::path(KV_SOURCE_DIR) / "examples")) {
+    const std::string name = entry.path().filename().string();
+    if (!name.starts_with("timing-") || !name.ends_with(".ras")) continue;
+    std::ifstream f(entry.path(), std::ios::binary);
+    std::ostringstream bytes;
+    bytes << f.rdbuf();
+    screens.push_back({entry.path().stem().string(), bytes.str()});
+  }
+  if (screens.empty()) return;
+  std::sort(screens.begin(), screens.end(), [](const Screen& a, const Screen& b) { return a.name < b.name; });
+  const auto screen = [&](size_t k) -> const Screen& { return screens[k % screens.size()]; };
+  const auto depth = [](const Screen& s) { return s.bytes.size() > 11 ? s.bytes[11] : 0; };
+  // The first screen after screen k whose depth is not k's (the next one if all have the same).
+  const auto other_depth = [&](size_t k) -> const Screen& {
+    for (size_t j = 1; j < screens.size(); ++j) {
+      if (depth(screen(k + j)) != depth(screen(k))) return screen(k + j);
+    }
+    return screen(k + 1);
+  };
+
+  // The last byte: the Sun raster, GIF, raster file and PCX writers by bits 0-1, PNG by the top three bits.
+  const int writers[] = {0, 1, 2, 3, 0xE0};
+  for (size_t w = 0; w < std::size(writers); ++w) {
+    const Screen& plain = screen(w);
+    write_seed("fuzz_rfconv", "screen-" + plain.name + "-w" + std::to_string(w),
+               plain.bytes + byte_string({writers[w]}));
+    // -rotate, -b1 and -i (choices 3, 8 and 1): three option bytes.
+    const Screen& turned = other_depth(w);
+    write_seed("fuzz_rfconv", "screen-" + turned.name + "-w" + std::to_string(w) + "b",
+               turned.bytes + byte_string({3, 8, 1, writers[w] | 3 << 2}));
+  }
+  for (size_t medium = 0; medium < 12; ++medium) {
+    const Screen& s = screen(medium);
+    write_seed("fuzz_rfprint", "screen-" + s.name + "-m" + std::to_string(medium),
+               s.bytes + byte_string({static_cast<int>(medium)}));
+  }
+  // Printer 3 on a stream that takes 0x40 << 8 bytes (bits 4-7 of 14).
+  const Screen& last = screen(screens.size() - 1);
+  write_seed("fuzz_rfprint", "screen-" + last.name + "-full", last.bytes + byte_string({0x40, 0xE3}));
+}
+
 // Token-language input: the parameters 6, 7 and 8, the stream byte, then (slot, count, tokens) commands.
 std::string token_input(int p6, int p7, int p8, int stream,
                         const std::vector<std::vector<rfprint::Token>>& strings) {
@@ -137,6 +191,7 @@ int main(int argc, char** argv) {
   g_root = argv[1];
   measurement_seeds();
   raster_seeds();
+  screen_seeds();
   token_seeds();
   return 0;
 }

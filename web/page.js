@@ -100,13 +100,43 @@ function showNote(id, text, bad) {
   note.classList.toggle("bad", !!bad);
 }
 
+// Offers the bytes as a file to save, one file a call. Chromium silently drops a page's downloads beyond
+// about ten a second, so quick clicks would lose files: at most kSavesPerSecond are started in any second,
+// the others wait their turn, in the order asked for.
+const kSavesPerSecond = 8;
+const saves = {waiting: [], started: [], timer: 0};
+
 function saveBytes(bytes, name, type) {
-  const url = URL.createObjectURL(new Blob([bytes], {type: type || "application/octet-stream"}));
-  const a = element("a", {href: url, download: name});
-  document.body.append(a);
-  a.click();
-  a.remove();
-  setTimeout(() => URL.revokeObjectURL(url), 10000);
+  saves.waiting.push({blob: new Blob([bytes], {type: type || "application/octet-stream"}), name});
+  startSaves();
+}
+
+function startSaves() {
+  if (saves.timer) return;
+  while (saves.waiting.length > 0) {
+    const now = performance.now();
+    saves.started = saves.started.filter((t) => now - t < 1000);
+    if (saves.started.length >= kSavesPerSecond) {
+      saves.timer = setTimeout(() => {
+        saves.timer = 0;
+        startSaves();
+      }, saves.started[0] + 1000 - now);
+      return;
+    }
+    saves.started.push(now);
+    const {blob, name} = saves.waiting.shift();
+    const url = URL.createObjectURL(blob);
+    const a = element("a", {href: url, download: name});
+    document.body.append(a);
+    a.click();
+    a.remove();
+    setTimeout(() => URL.revokeObjectURL(url), 10000);
+  }
+}
+
+function lastLine(text) {
+  const lines = text.split("\n").filter((line) => line.trim() !== "");
+  return lines.length > 0 ? lines[lines.length - 1] : "";
 }
 
 function baseName(name) {
@@ -440,6 +470,7 @@ class Page {
   constructor(kv) {
     this.kv = kv;
     this.file = null;  // {name, bytes, arg}
+    this.damage = null;  // the last line of the message of a damaged file shown, else null
     // The printers, as rfprint's help names them; the screen is the page's own picture.
     const printers = new TextDecoder().decode(runProgram(kv, "rfprint", ["--help"]).out);
     const list = printers.slice(printers.indexOf("could be :") + 10);
@@ -461,11 +492,13 @@ class Page {
           element("input", {id: `r-p${cv}`, type: "number", min: "0", max: "255", placeholder: "as is",
                             "aria-label": `output value of pixel value ${cv}`})));
     }
+    // Each row: set (-c) the colour of an output value.
     for (let i = 0; i < 4; ++i) {
-      $("r-colours").append(element("label", {},
-          element("input", {type: "checkbox", id: `r-cset${i}`, "aria-label": `set colour ${i}`}),
-          element("input", {id: `r-cv${i}`, type: "number", min: "0", max: "255", value: String(i),
-                            "aria-label": `output value of colour ${i}`}),
+      $("r-colours").append(element("span", {class: "colour"},
+          element("label", {}, element("input", {type: "checkbox", id: `r-cset${i}`}), ` set colour ${i}:`),
+          element("label", {text: " value "},
+                  element("input", {id: `r-cv${i}`, type: "number", min: "0", max: "255", value: String(i),
+                                    "aria-label": `output value of colour ${i}`})),
           element("input", {id: `r-c${i}`, type: "color", value: ["#ffffff", "#aaaaaa", "#555555", "#000000"][i],
                             "aria-label": `colour ${i}`})));
     }
@@ -505,6 +538,7 @@ class Page {
   // Shows the file: measurement and raster files are told apart by their first four bytes.
   openBytes(name, bytes) {
     this.file = {name, bytes, arg: placeFile(this.kv, name, bytes)};
+    this.damage = null;
     const magic = bytes.length >= 4 ? new DataView(bytes.buffer, bytes.byteOffset).getUint32(0) : 0;
     $("measurement").hidden = true;
     $("raster").hidden = true;
@@ -527,6 +561,12 @@ class Page {
     $("message").hidden = false;
   }
 
+  // Whether a program's message is the damage of the file that the page's message already names: then
+  // it is not shown a second time.
+  repeatsDamage(err) {
+    return this.damage !== null && lastLine(err) === this.damage;
+  }
+
   // ---- measurement files ----
 
   showMeasurement() {
@@ -534,19 +574,18 @@ class Page {
     $("measurement").hidden = false;
     const listing = this.run("mfprint", ["-p"]);
     this.showListing(new TextDecoder().decode(listing.out));
-    if (listing.status !== 0) {
-      this.showMessage("mfprint could not list the whole file", listing.err);
-      showNote("listing-message", listing.err, true);
-    } else {
-      showNote("listing-message", "");
-    }
+    // A damaged file: mfprint's message once, above; mfconv meets the same fault.
+    this.damage = listing.status !== 0 ? lastLine(listing.err) : null;
+    if (this.damage !== null) this.showMessage("mfprint could not list the whole file", listing.err);
+    showNote("m-down-message", "");
     this.showSummary();
     this.makeMeasurementDownloads();
     this.shownOptions = null;
     this.showMeasurementOutputs();
   }
 
-  // The listing in its four sections, each under a fold; the text is mfprint's, whole.
+  // The listing in its four sections, each folded under its first line, only the header's open: a file of
+  // a few kilobytes lists to thousands of lines. The text shown is mfprint's, whole, each line once.
   showListing(text) {
     const box = $("listing");
     box.replaceChildren();
@@ -555,27 +594,33 @@ class Page {
     const parts = [part];
     for (const line of lines) {
       if (/^[0-9a-f]{6} \S/.test(line)) {
-        part = {title: line.trimEnd(), text: ""};
+        part = {title: line, text: ""};
         parts.push(part);
+      } else {
+        part.text += line;
       }
-      part.text += line;
     }
     for (const p of parts) {
-      const pre = element("pre", {class: "listing-text", text: p.text});
+      const pre = element("pre", {class: "listing-text scrolls", text: p.text});
       if (p.title === null) {
         box.append(pre);
       } else {
-        const details = element("details", {open: ""}, element("summary", {text: p.title}), pre);
+        const details = element("details", {}, element("summary", {text: p.title}), pre);
+        details.open = box.querySelector("details") === null;
         box.append(details);
       }
     }
   }
 
-  // mfconv's summary of the file.
+  // mfconv's summary of the file, its lines wrapped to the page's width (each indented past its start).
   showSummary() {
     const summary = this.run("mfconv", ["-fi"]);
-    $("summary").replaceChildren(element("pre", {text: new TextDecoder().decode(summary.out)}));
-    if (summary.status !== 0) $("summary").append(element("pre", {class: "note bad", text: summary.err}));
+    const lines = new TextDecoder().decode(summary.out).split(/(?<=\n)/).filter((line) => line !== "");
+    $("summary").replaceChildren(element("pre", {class: "summary-text"},
+                                         ...lines.map((line) => element("span", {text: line}))));
+    if (summary.status === 0) return;
+    const text = this.repeatsDamage(summary.err) ? "No summary: mfconv stops at the fault named above." : summary.err;
+    $("summary").append(element("pre", {class: "note bad", text}));
   }
 
   // The options the page shows, as mfconv's command line.
@@ -611,8 +656,12 @@ class Page {
     box.replaceChildren();
     this.view = null;
     const result = this.run("mfconv", ["-fv", ...this.mfconvOptions()]);
-    showNote("wave-message", result.status !== 0 ? result.err : "", true);
-    if (result.status !== 0) return;
+    if (result.status !== 0) {
+      const repeated = this.repeatsDamage(result.err);
+      showNote("wave-message", repeated ? "No waveform: mfconv stops at the fault named above." : result.err, true);
+      return;
+    }
+    showNote("wave-message", "");
     const vcd = parseVcd(new TextDecoder().decode(result.out));
     const both = $("m-meas").value === "b";
     const panels = both ? [["new", "new measurement"], ["ref", "reference measurement"]]
@@ -657,6 +706,8 @@ class Page {
     }
   }
 
+  // The buttons' command lines for the options. On a damaged file each is tried: what mfconv cannot write
+  // for it is not offered.
   showMeasurementDownloads() {
     const both = $("m-meas").value === "b";
     for (const button of $("m-downloads").querySelectorAll("button")) {
@@ -668,6 +719,8 @@ class Page {
       button.hidden = ofBoth === "r" && !both;
       button.dataset.args = JSON.stringify(args);
       button.textContent = `${button.dataset.format} (mfconv ${args.join(" ")})`;
+      button.disabled = this.damage !== null && !button.hidden && this.run("mfconv", args).status !== 0;
+      button.title = button.disabled ? "mfconv cannot write it: the file is damaged (see above)" : "";
     }
   }
 
@@ -692,9 +745,15 @@ class Page {
     return args;
   }
 
+  // A dump that rfconv cannot read (whatever the options) is damaged: its message is shown once, above,
+  // and nothing of it is offered.
   showRaster() {
     $("r-name").textContent = this.file.name;
     $("raster").hidden = false;
+    const read = this.run("rfconv", ["-fc"]);
+    this.damage = read.status !== 0 ? lastLine(read.err) : null;
+    if (this.damage !== null) this.showMessage("rfconv could not read the file", read.err);
+    showNote("r-message", "");
     const box = $("r-downloads");
     box.replaceChildren();
     const formats = [["-fg", "GIF", ".gif"], ["-fn", "PNG", ".png"], ["-fp", "PCX", ".pcx"],
@@ -704,6 +763,11 @@ class Page {
       button.addEventListener("click", () => this.convert(option, extension));
       box.append(button);
     }
+    const damaged = this.damage !== null;
+    for (const control of [...$("r-options").elements, ...box.children, $("r-printer"), $("r-print")]) {
+      control.disabled = damaged;
+    }
+    $("picture-box").hidden = damaged;
     this.showPicture();
   }
 
@@ -725,22 +789,23 @@ class Page {
 
   async showPicture() {
     const args = this.rfconvOptions();
-    const shown = args.join(" ");
-    this.pictureArgs = shown;
+    const turn = (this.pictureTurn = (this.pictureTurn || 0) + 1);
     delete document.body.dataset.picture;  // until the picture is drawn: then its options, or "failed"
-    const canvas = document.createElement("canvas");
-    const made = await this.pictureOf(args, canvas);
-    if (this.pictureArgs !== shown) return;  // the options changed meanwhile
-    $("r-info").textContent = `rfconv ${made.args.join(" ")}\n${made.err}`;
-    $("r-info").classList.toggle("bad", made.status !== 0);
-    const picture = $("picture");
-    if (made.status !== 0) {
-      picture.width = picture.height = 0;
-      this.showMessage("rfconv could not convert the file", made.err);
+    if (this.damage !== null) {
+      showNote("r-info", "");
       document.body.dataset.picture = "failed";
       return;
     }
-    $("message").hidden = true;
+    const canvas = document.createElement("canvas");
+    const made = await this.pictureOf(args, canvas);
+    if (this.pictureTurn !== turn) return;  // the options or the file changed meanwhile
+    showNote("r-info", `rfconv ${made.args.join(" ")}\n${made.err}`, made.status !== 0);
+    const picture = $("picture");
+    if (made.status !== 0) {
+      picture.width = picture.height = 0;
+      document.body.dataset.picture = "failed";
+      return;
+    }
     picture.width = canvas.width;
     picture.height = canvas.height;
     picture.getContext("2d", {willReadFrequently: true}).drawImage(canvas, 0, 0);
@@ -781,7 +846,9 @@ class Page {
       return;
     }
     showNote("r-message", result.err);
-    saveBytes(result.out, `${baseName(this.file.name)}.${medium}.prn`);
+    // As rfprint -d names it: .ps for the PostScript media, .prn for the printers.
+    const extension = medium.startsWith("Postscript") ? ".ps" : ".prn";
+    saveBytes(result.out, `${baseName(this.file.name)}.${medium}${extension}`);
   }
 }
 

@@ -82,8 +82,8 @@ void prefixed_stamp_field(Walk& w, const char* name, const std::vector<unsigned 
 //   trigger_time         stamp
 //   trigger_smpnr        word           version 3 and later
 //   #_meas_samples       word           version 3 and later
-void list_acq_status(Walk& w, const char* kind, bool state) {
-  w.next("%s_acq_status", kind);
+void list_acq_status(Walk& w, int which, bool state) {
+  w.next({Id::kAcqStatus, which}, "%s_acq_status", kStatusKinds[which]);
   int n = w.sword_in("#_status_codes");
   if (n == 0) {
     w.says("Empty");
@@ -93,7 +93,7 @@ void list_acq_status(Walk& w, const char* kind, bool state) {
   w.says("%d", n);
 
   bool byte_entries = state && w.version >= 3;
-  w.next("status_table");
+  w.next({Id::kStatusTable}, "status_table");
   w.entries(Table::kStatusCodes, "status", n, byte_entries ? 1 : 2);
 
   std::vector<unsigned char> prefix;
@@ -112,7 +112,7 @@ void list_acq_status(Walk& w, const char* kind, bool state) {
     }
   }
 
-  w.next("stamp_table");
+  w.next({Id::kStampTable}, "stamp_table");
   open_level(w);
   for (int i = 1; i <= n; ++i) {
     char name[32];
@@ -133,7 +133,9 @@ void list_acq_status(Walk& w, const char* kind, bool state) {
   w.rel_time("trigger_time");
   if (w.version >= 3) {
     w.says("%d", w.sword("trigger_smpnr"));
+    w.tag({Id::kTriggerSample});
     w.says("%d", w.sword("#_meas_samples"));
+    w.tag({Id::kMeasuredSamples});
   }
   w.set_depth(-1);
 }
@@ -147,9 +149,9 @@ void list_acq_status(Walk& w, const char* kind, bool state) {
 //   timing_acq_status   acquisition status
 //   state_acq_status    acquisition status
 void list_acquisition(Walk& w, int analyzer) {
-  w.next("anal%d_acq_block", analyzer);
-  unsigned mode = w.byte_in("acq_mode");
-  w.says("%s", name_of(kAcqModeNames, mode));
+  w.next({Id::kAcquisition, analyzer}, "anal%d_acq_block", analyzer);
+  unsigned mode = w.byte_in("acq_mode", kAcqModeNames);
+  w.tag({Id::kAcqMode});
   if (mode == kModeOff) {
     w.set_depth(-1);
     return;
@@ -165,8 +167,8 @@ void list_acquisition(Walk& w, int analyzer) {
     }
   }
   for (int q = 1; q <= 4; ++q) list_qualifier(w, q);
-  list_acq_status(w, kStatusKinds[0], false);
-  list_acq_status(w, kStatusKinds[1], true);
+  list_acq_status(w, 0, false);
+  list_acq_status(w, 1, true);
   w.set_depth(-1);
 }
 

@@ -110,7 +110,7 @@ unsigned option_field(Walk& w) {
 //   option            byte
 //   disa block                version 4, when "option" is not 0
 void list_analyzer_block(Walk& w, int analyzer) {
-  w.next("%s", name_of(kAnalyzerNames, static_cast<uint32_t>(analyzer)));
+  w.next({Id::kAnalyzer, analyzer + 1}, "%s", name_of(kAnalyzerNames, static_cast<uint32_t>(analyzer)));
   w.says_quoted(w.string_in("name"));
   w.flags(w.byte("flags"), kAnalyzerFlags);
   pod_assignment_interp(w, w.byte("pod_assignment"));

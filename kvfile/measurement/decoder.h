@@ -30,10 +30,48 @@ namespace mfprint {
 enum Section : unsigned { kHeader = 1, kNewMeas = 2, kRefMeas = 4, kSettings = 8 };
 constexpr unsigned kAllSections = kHeader | kNewMeas | kRefMeas | kSettings;
 
+// What a heading or a field is, for the consumers that look for it (the capture model, a program on the
+// library): an id that stays the same whatever the listing calls it, with the number that tells which one
+// of its kind it is. Most headings and fields carry none: their place in the tree of headings and their
+// typed value say what they are.
+enum class Id : uint8_t {
+  kNone,
+  kVersion,          // the file header's version number
+  kInstrument,       // the file header's hardware configuration (a code with the model's name)
+  kModel,            // a measurement's hardware configuration (a code with the model's name)
+  kDate,             // a measurement's date and time
+  kPodBlock,         // a pod block; number: the pod, 1 to 6
+  kConnection,       // a pod's connection: 0 analyzer 1, 1 analyzer 2, 2 not assigned
+  kSampleCount,      // the count of a pod's samples of a kind; number: 0 timing, 1 state, 2 glitch
+  kSamples,          // the table of a pod's samples of a kind; number: the kind
+  kAcquisition,      // an analyzer's acquisition block; number: the analyzer, 1 or 2
+  kAcqMode,          // its acquisition mode (a code with the mode's name)
+  kAcqStatus,        // an acquisition status; number: 0 timing, 1 state
+  kStatusTable,      // its table of status codes
+  kStampTable,       // its table of time stamps
+  kTriggerSample,    // the trigger's sample number
+  kMeasuredSamples,  // the count of samples measured
+  kAnalyzer,         // an analyzer block of the settings; number: 1 or 2
+  kLabel,            // a label record; number: the label, from 1
+  kLabelName,        // its name
+  kLabelChannels,    // its channels: the channel numbers, or one pod's channel word (number: the pod, 0 to 5)
+};
+
+// The tables whose headings carry all their entries, as the JSON tree gives them.
+constexpr bool is_table(Id id) {
+  return id == Id::kSamples || id == Id::kStatusTable || id == Id::kStampTable;
+}
+
+struct Tag {
+  Id id = Id::kNone;
+  int number = 0;
+};
+
 // The type of a field's value.
 enum class ValueType {
   kNone,          // no value (a field of no bytes)
   kUnsigned,      // `number`: a count, a code (its name is the interpretation), a mask
+  kCode,          // `number`: a code of a table, `text` its name in the table
   kSigned,        // `number`, signed as the file's field is
   kString,        // `text`, without its NUL
   kTime,          // `time`: an absolute time value
@@ -63,8 +101,17 @@ enum class Show {
   kChannelBits,  // "b" (written before the field is read) and the binary digits of the value
 };
 
+// A name in the tree of the file: a record, a group, or the field whose report follows.
+struct Heading {
+  std::string_view name;
+  int depth = 0;
+  uint32_t offset = 0;
+  Tag tag;
+};
+
 struct Field {
   std::string_view name;  // as its heading
+  Tag tag;
   int depth = 0;
   uint32_t offset = 0;  // of the heading, where the field's bytes begin
   std::span<const unsigned char> bytes;
@@ -109,7 +156,7 @@ class Consumer {
   virtual ~Consumer() = default;
   // A section's title: `empty` when the file header gives the section no offset (nothing follows then).
   virtual void section(Section which, std::string_view title, uint32_t offset, bool empty) = 0;
-  virtual void heading(std::string_view name, int depth, uint32_t offset) = 0;
+  virtual void heading(const Heading& heading) = 0;
   virtual void field(const Field& field) = 0;
   virtual void entries(const Entries& entries) = 0;
   virtual void end_section() {}

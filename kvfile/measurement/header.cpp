@@ -126,13 +126,17 @@ void list_file_header(Walk& w) {
     w.fail(true, "%s : Bad file identification", w.input_name().c_str());
   }
   int version = w.sword("version_number");
+  w.tag({Id::kVersion});
   w.says("%d", version);
   if (version < 0 || version > kLastVersion) {
     w.fail(true, "%s : Bad version number", w.input_name().c_str());
   }
   w.version = version;
   w.word("flags");
-  w.says("%s", model_name(w.byte("hw_configuration")));
+  const unsigned instrument = w.byte("hw_configuration");
+  w.tag({Id::kInstrument});
+  w.value_code(instrument, model_name(instrument));
+  w.says("%s", model_name(instrument));
   w.says("%s", model_name(w.byte("sw_configuration")));
   w.offset_new_meas = offset_field(w, "offset_new_meas");
   w.offset_ref_meas = offset_field(w, "offset_ref_meas");

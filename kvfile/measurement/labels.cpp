@@ -68,7 +68,7 @@ void channel_numbers_interp(Walk& w, const std::string& channels) {
 // the masks of pods 5 down to 0, bit b of pod k standing for channel 16k + b.
 void list_chan_assign(Walk& w, unsigned channels) {
   if (channels == 0) return;
-  w.next("chan_assign");
+  w.next({Id::kLabelChannels}, "chan_assign");
   if (channels < kPodMaskChannels) {
     w.begin_contents();
     channel_numbers_interp(w, w.get_bytes(channels));
@@ -78,6 +78,7 @@ void list_chan_assign(Walk& w, unsigned channels) {
     char name[8];
     std::snprintf(name, sizeof name, "pod_%d", k);
     w.channel_list(w.word_in(name), k);
+    w.tag({Id::kLabelChannels, k});
     w.set_depth(-1);
   }
 }
@@ -152,8 +153,9 @@ void list_symbols_part(Walk& w) {
 //   symbols part           version 4
 void list_labels(Walk& w, unsigned count) {
   for (unsigned i = 0; i < count; ++i) {
-    w.next("label_%u", i + 1);
+    w.next({Id::kLabel, static_cast<int>(i + 1)}, "label_%u", i + 1);
     w.says_quoted(w.string_in("name"));
+    w.tag({Id::kLabelName});
     unsigned flags = w.word("flags");
     if (w.version >= 4) {
       w.flags(flags, kLabelFlagsV4);

@@ -17,8 +17,12 @@ constexpr const char* kSampleKinds[] = {"timing", "state", "glitch"};
 //   date_time   4 bytes  date count
 void list_measurement_header(Walk& w) {
   w.push("header");
-  w.says("%s", model_name(w.byte_in("hw_config")));
+  const unsigned model = w.byte_in("hw_config");
+  w.tag({Id::kModel});
+  w.value_code(model, model_name(model));
+  w.says("%s", model_name(model));
   w.date("date_time");
+  w.tag({Id::kDate});
   w.set_depth(-1);
 }
 
@@ -38,8 +42,9 @@ void list_samples(Walk& w, int n) {
 //   #_state_entries    word   and state_data as for timing
 //   #_glitch_entries   word   and glitch_data as for timing
 void list_pod_block(Walk& w, int pod) {
-  w.next("pod%d_acq_block", pod);
+  w.next({Id::kPodBlock, pod}, "pod%d_acq_block", pod);
   unsigned connection = w.byte_in("connection", kConnectionNames);
+  w.tag({Id::kConnection});
   if (connection == kPodNotAssigned) {
     w.set_depth(-1);
     return;
@@ -50,16 +55,18 @@ void list_pod_block(Walk& w, int pod) {
     w.channel_list(w.word("timing_channels"), 0);
     w.channel_list(w.word("state_channels"), 0);
   }
-  for (const char* kind : kSampleKinds) {
+  for (int k = 0; k < 3; ++k) {
+    const char* kind = kSampleKinds[k];
     char name[32];
     std::snprintf(name, sizeof name, "#_%s_entries", kind);
     int n = w.sword(name);
+    w.tag({Id::kSampleCount, k});
     if (n == 0) {
       w.says("Empty");
       continue;
     }
     w.says("%d", n);
-    w.next("%s_data", kind);
+    w.next({Id::kSamples, k}, "%s_data", kind);
     list_samples(w, n);
   }
   w.set_depth(-1);

@@ -43,6 +43,7 @@ void Walk::flush_field() {
 
 void Walk::take_field(Field& f) {
   f.name = name_;
+  f.tag = tag_;
   f.depth = field_depth_;
   f.offset = field_offset_;
   f.bytes = {reinterpret_cast<const unsigned char*>(bytes_.data()), bytes_.size()};
@@ -95,11 +96,12 @@ void Walk::input_ended() {
   consumer_.cut(f);
 }
 
-void Walk::name_component(std::string_view name) {
+void Walk::name_component(std::string_view name, Tag tag) {
   flush_field();
   ++depth_;
   open_ = true;
   name_.assign(name);
+  tag_ = tag;
   field_depth_ = depth_;
   field_offset_ = offset_;
   bytes_.clear();
@@ -113,14 +115,14 @@ void Walk::name_component(std::string_view name) {
   beside_ = false;
   group_ = 0;
   lead_ = false;
-  if (reporting_) consumer_.heading(name, depth_, offset_);
+  if (reporting_) consumer_.heading(Heading{name, depth_, offset_, tag});
 }
 
-void Walk::push_name(std::string_view name) {
+void Walk::push_name(std::string_view name, Tag tag) {
   for (size_t dot; (dot = name.find('.')) != std::string_view::npos; name.remove_prefix(dot + 1)) {
-    name_component(name.substr(0, dot));
+    name_component(name.substr(0, dot), {});
   }
-  name_component(name);
+  name_component(name, tag);
 }
 
 void Walk::push(const char* format, ...) {
@@ -137,6 +139,23 @@ void Walk::next(const char* format, ...) {
   va_start(args, format);
   std::string buffer;
   push_name(text_of(format, args, buffer));
+  va_end(args);
+}
+
+void Walk::push(Tag tag, const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  std::string buffer;
+  push_name(text_of(format, args, buffer), tag);
+  va_end(args);
+}
+
+void Walk::next(Tag tag, const char* format, ...) {
+  set_depth(-1);
+  va_list args;
+  va_start(args, format);
+  std::string buffer;
+  push_name(text_of(format, args, buffer), tag);
   va_end(args);
 }
 
@@ -237,6 +256,15 @@ void Walk::value_unsigned(uint64_t v) {
   value_ = Value{};
   value_.type = ValueType::kUnsigned;
   value_.number = static_cast<int64_t>(v);
+  value_set_ = true;
+}
+
+void Walk::value_code(unsigned code, std::string_view name) {
+  text_.assign(name);
+  value_ = Value{};
+  value_.type = ValueType::kCode;
+  value_.number = code;
+  value_.text = text_;
   value_set_ = true;
 }
 
@@ -369,12 +397,14 @@ unsigned Walk::byte_in(const char* name) {
 
 unsigned Walk::byte(const char* name, std::span<const char* const> table) {
   unsigned code = byte(name);
+  value_code(code, name_of(table, code));
   says("%s", name_of(table, code));
   return code;
 }
 
 unsigned Walk::byte_in(const char* name, std::span<const char* const> table) {
   unsigned code = byte_in(name);
+  value_code(code, name_of(table, code));
   says("%s", name_of(table, code));
   return code;
 }

@@ -65,7 +65,12 @@ class Walk {
   // for each component, all at the same offset.
   void push(const char* format, ...) __attribute__((format(printf, 2, 3)));
   void next(const char* format, ...) __attribute__((format(printf, 2, 3)));
-  void push_name(std::string_view name);
+  // The same with the tag of the name (of its last component).
+  void push(Tag tag, const char* format, ...) __attribute__((format(printf, 3, 4)));
+  void next(Tag tag, const char* format, ...) __attribute__((format(printf, 3, 4)));
+  void push_name(std::string_view name, Tag tag = {});
+  // The tag of the current field, reported with it.
+  void tag(Tag t) { tag_ = t; }
   // n > 0: the stack keeps n - 1 names (n = 1 empties it); n < 0: drops -n names; never below empty.
   void set_depth(int n);
   void up() { set_depth(-1); }
@@ -89,6 +94,7 @@ class Walk {
   // group once they are read (the groups of one field each on a line of their own).
   void begin_contents();
   void value_unsigned(uint64_t v);
+  void value_code(unsigned code, std::string_view name);
   void value_signed(int64_t v);
   void value_string(std::string_view s);
   void value_time(const TimeValue& t, bool relative);
@@ -160,7 +166,7 @@ class Walk {
   [[noreturn]] void premature_eof();
 
  private:
-  void name_component(std::string_view name);
+  void name_component(std::string_view name, Tag tag);
   void begin_line();
   void flush_field();
   void take_field(Field& f);
@@ -177,6 +183,7 @@ class Walk {
   // The current field: the last name and what has been read and said since.
   bool open_ = false;
   std::string name_;
+  Tag tag_;
   int field_depth_ = 0;
   uint32_t field_offset_ = 0;
   std::string bytes_;

@@ -123,7 +123,7 @@ const FormatRow* format_for_name(std::string_view file_name);
 class JsonOutput : public mfprint::Consumer {
  public:
   void section(mfprint::Section which, std::string_view title, uint32_t offset, bool empty) override;
-  void heading(std::string_view name, int depth, uint32_t offset) override;
+  void heading(const mfprint::Heading& heading) override;
   void field(const mfprint::Field& field) override;
   void entries(const mfprint::Entries& entries) override;
 
@@ -149,16 +149,19 @@ class Collector : public mfprint::Consumer {
   Capture capture;
 
   void section(mfprint::Section which, std::string_view title, uint32_t offset, bool empty) override;
-  void heading(std::string_view name, int depth, uint32_t offset) override;
+  void heading(const mfprint::Heading& heading) override;
   void field(const mfprint::Field& field) override;
   void entries(const mfprint::Entries& entries) override;
 
  private:
-  std::vector<std::string> path_;  // the headings down to the current one
   mfprint::Section section_ = mfprint::kHeader;
-  int measurement_ = 0;  // 0 new, 1 reference
-  int pod_ = -1;         // the pod block, 0 to 5
-  int analyzer_ = -1;
+  int measurement_ = 0;    // 0 new, 1 reference
+  int pod_ = -1;           // the pod block, 0 to 5
+  int acquisition_ = -1;   // the analyzer's acquisition block, 0 or 1
+  int status_ = -1;        // its acquisition status, 0 timing or 1 state
+  int kind_ = -1;          // the table of samples being read, 0 to 2
+  int analyzer_ = 0;       // the analyzer block of the settings, 1 or 2
+  bool in_label_ = false;  // within the last label record
 };
 
 // ---- VCD (vcd.cpp) ----

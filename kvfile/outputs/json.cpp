@@ -287,7 +287,7 @@ void write_string(Sink& sink, std::string_view text) {
 // ---- The log of the walk's reports ----
 //
 //   'S' offset, empty, title                      a section
-//   'H' depth, offset, name                       a heading
+//   'H' depth, offset, table, name                a heading (table: it carries its table's entries)
 //   'F' bytes, has_interp, interp, marked lines, value         the field of the heading before it
 //   'E' table, depth, offset, width, stem, bytes  a run of entries
 // Numbers are 32 or 64 bits in the machine's order, texts a 32-bit length and their bytes.
@@ -380,17 +380,6 @@ void read_entries(Cursor& c, mfprint::Entries& e) {
   e.count = static_cast<int>(e.size());
 }
 
-// The headings whose nodes carry all the values of their table as "entries".
-constexpr std::string_view kTables[] = {"timing_data", "state_data", "glitch_data", "status_table",
-                                        "stamp_table"};
-
-bool is_table(std::string_view name) {
-  for (std::string_view t : kTables) {
-    if (t == name) return true;
-  }
-  return false;
-}
-
 // The interpretation as the "text": its lines without the blanks they end in. A line that continues the
 // one before under its first word and holds nothing (the listing's list of names that breaks its line
 // after the last name) is no line of the text.
@@ -425,6 +414,7 @@ void append_value(std::string& out, const mfprint::Value& v) {
     case ValueType::kNone:
       break;
     case ValueType::kUnsigned:
+    case ValueType::kCode:
     case ValueType::kSigned:
     case ValueType::kChannelWord:
       append_number(out, v.number);
@@ -628,6 +618,7 @@ void write_entries(Sink& sink, Cursor c, int depth, RunDigits& run) {
     if (kind == 'H') {
       if (static_cast<int>(c.u32()) <= depth) break;
       c.u32();
+      c.u8();
       c.text();
     } else if (kind == 'F') {
       read_field(c, f);
@@ -677,11 +668,12 @@ void JsonOutput::section(mfprint::Section, std::string_view title, uint32_t offs
   log_text(log_, title);
 }
 
-void JsonOutput::heading(std::string_view name, int depth, uint32_t offset) {
+void JsonOutput::heading(const mfprint::Heading& h) {
   log_u8(log_, 'H');
-  log_u32(log_, static_cast<uint32_t>(depth));
-  log_u32(log_, offset);
-  log_text(log_, name);
+  log_u32(log_, static_cast<uint32_t>(h.depth));
+  log_u32(log_, h.offset);
+  log_u8(log_, mfprint::is_table(h.tag.id) ? 1 : 0);
+  log_text(log_, h.name);
 }
 
 void JsonOutput::field(const mfprint::Field& f) {
@@ -740,6 +732,7 @@ void JsonOutput::write(const std::string& input_name, int version, Sink& sink) c
     } else if (kind == 'H') {
       const int depth = static_cast<int>(c.u32());
       const uint32_t offset = c.u32();
+      const bool table = c.u8() != 0;
       const std::string_view name = c.text();
       const bool has_field = !c.done() && c.peek() == 'F';
       if (has_field) {
@@ -752,7 +745,7 @@ void JsonOutput::write(const std::string& input_name, int version, Sink& sink) c
       document.node(depth, name, offset, has_field ? f.bytes : std::string_view(),
                     has_field && f.has_interp ? &text : nullptr, rest);
       digits.of = nullptr;
-      if (is_table(name)) write_entries(sink, c, depth, digits);
+      if (table) write_entries(sink, c, depth, digits);
     } else if (kind == 'F') {
       read_field(c, f);  // a field has its heading before it: none comes here
     } else {

@@ -160,7 +160,11 @@ void Listing::headings() {
 
 // ---- The reports ----
 
-void Listing::heading(std::string_view name, int depth, uint32_t offset) {
+void Listing::heading(const Heading& h) {
+  line_head(h.name, h.depth, h.offset);
+}
+
+void Listing::line_head(std::string_view name, int depth, uint32_t offset) {
   move_to(0);
   put_offset(offset);
   move_to(kNameColumn + 2 * depth);
@@ -168,7 +172,7 @@ void Listing::heading(std::string_view name, int depth, uint32_t offset) {
 }
 
 void Listing::section(Section which, std::string_view title, uint32_t offset, bool empty) {
-  heading(title, 0, offset);
+  line_head(title, 0, offset);
   if (!empty) return;
   // The empty measurements show their marker in the interpretation column, the empty settings in the
   // contents column.
@@ -286,7 +290,7 @@ void Listing::entries(const Entries& e) {
   for (size_t first = 0; first < read || (first < static_cast<size_t>(e.count) && first == read);
        first += 3) {
     const char* end = std::to_chars(name + stem + 1, name + sizeof name, first + 1).ptr;
-    heading({name, static_cast<size_t>(end - name)}, e.depth, offset);
+    line_head({name, static_cast<size_t>(end - name)}, e.depth, offset);
     move_to(kContentsColumn);
     const size_t k = std::min<size_t>(3, read - std::min(read, first));
     for (size_t j = 0; j < k; ++j) {

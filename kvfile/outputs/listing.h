@@ -38,7 +38,7 @@ class Listing : public Consumer {
   Listing(std::streambuf& out, std::string output_name);
 
   void section(Section which, std::string_view title, uint32_t offset, bool empty) override;
-  void heading(std::string_view name, int depth, uint32_t offset) override;
+  void heading(const Heading& heading) override;
   void field(const Field& field) override;
   void entries(const Entries& entries) override;
   void end_section() override;
@@ -67,6 +67,8 @@ class Listing : public Consumer {
   void put_text(std::string_view text);
   void move_to(int column);
   void put_offset(uint32_t offset);
+  // A line's offset and name.
+  void line_head(std::string_view name, int depth, uint32_t offset);
   void interp_line(std::string_view line, bool marked, bool first);
   void show_field(const Field& f, std::span<const unsigned char> bytes);
 

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -68,17 +69,18 @@ class Recorder : public mfprint::Consumer {
  public:
   std::vector<std::string> lines;
   void section(mfprint::Section, std::string_view title, uint32_t offset, bool) override {
-    heading(title, 0, offset);
+    line(title, 0, offset);
   }
-  void heading(std::string_view name, int depth, uint32_t offset) override {
+  void heading(const mfprint::Heading& h) override { line(h.name, h.depth, h.offset); }
+  void line(std::string_view name, int depth, uint32_t offset) {
     lines.push_back(kvtest::offset_text(offset) + std::string(static_cast<size_t>(1 + 2 * depth), ' ') +
                     std::string(name));
   }
   void field(const mfprint::Field&) override {}
   void entries(const mfprint::Entries& e) override {
     for (size_t first = 0; first < e.size(); first += 3) {
-      heading(std::string(e.stem) + "_" + std::to_string(first + 1), e.depth,
-              e.offset + static_cast<uint32_t>(first * static_cast<size_t>(e.width)));
+      line(std::string(e.stem) + "_" + std::to_string(first + 1), e.depth,
+           e.offset + static_cast<uint32_t>(first * static_cast<size_t>(e.width)));
     }
   }
 };
@@ -115,3 +117,98 @@ TEST(Decoder, ReportsTheListingsNamedLines) {
 }
 
 }  // namespace
+
+// A consumer that writes down the tag of every heading and field that has one, with its name.
+class Tags : public mfprint::Consumer {
+ public:
+  std::vector<std::pair<mfprint::Tag, std::string>> seen;
+  void section(mfprint::Section, std::string_view, uint32_t, bool) override {}
+  void heading(const mfprint::Heading& h) override {
+    if (h.tag.id != mfprint::Id::kNone) seen.emplace_back(h.tag, std::string(h.name));
+  }
+  void field(const mfprint::Field& f) override {
+    // A field's tag is set once its heading is reported: the field's report carries it.
+    if (f.tag.id != mfprint::Id::kNone) seen.emplace_back(f.tag, "field " + std::string(f.name));
+  }
+  void entries(const mfprint::Entries&) override {}
+};
+
+// The name each tag stands for, with its number where the name holds one: the tags say in words of the
+// file what the listing's names say, on every example and on random files of every version.
+std::string name_of_tag(const mfprint::Tag& t) {
+  static const char* const kKinds[] = {"timing", "state", "glitch"};
+  static const char* const kStatus[] = {"timing", "state"};
+  using mfprint::Id;
+  const int n = t.number;
+  switch (t.id) {
+    case Id::kVersion:
+      return "field version_number";
+    case Id::kInstrument:
+      return "field hw_configuration";
+    case Id::kModel:
+      return "field hw_config";
+    case Id::kDate:
+      return "field date_time";
+    case Id::kPodBlock:
+      return "pod" + std::to_string(n) + "_acq_block";
+    case Id::kConnection:
+      return "field connection";
+    case Id::kSampleCount:
+      return n >= 0 && n < 3 ? std::string("field #_") + kKinds[n] + "_entries" : "?";
+    case Id::kSamples:
+      return n >= 0 && n < 3 ? std::string(kKinds[n]) + "_data" : "?";
+    case Id::kAcquisition:
+      return "anal" + std::to_string(n) + "_acq_block";
+    case Id::kAcqMode:
+      return "field acq_mode";
+    case Id::kAcqStatus:
+      return n >= 0 && n < 2 ? std::string(kStatus[n]) + "_acq_status" : "?";
+    case Id::kStatusTable:
+      return "status_table";
+    case Id::kStampTable:
+      return "stamp_table";
+    case Id::kTriggerSample:
+      return "field trigger_smpnr";
+    case Id::kMeasuredSamples:
+      return "field #_meas_samples";
+    case Id::kAnalyzer:
+      return "analyzer_" + std::to_string(n);
+    case Id::kLabel:
+      return "label_" + std::to_string(n);
+    case Id::kLabelName:
+      return "field name";
+    case Id::kLabelChannels:
+      return n == 0 ? "chan_assign" : "field pod_" + std::to_string(n);
+    case Id::kNone:
+      break;
+  }
+  return "?";
+}
+
+TEST(Decoder, TagsNameTheRecordsTheCaptureIsMadeOf) {
+  std::vector<std::string> files;
+  for (const auto& entry : std::filesystem::directory_iterator(kvtest::source_path("examples"))) {
+    if (entry.path().extension() == ".mf") files.push_back(kvtest::read_file(entry.path().string()));
+  }
+  for (int version = 0; version <= 4; ++version)
+    files.push_back(kvtest::random_measurement(4300 + static_cast<uint32_t>(version), version).bytes);
+  std::set<mfprint::Id> ids;
+  for (const std::string& bytes : files) {
+    Tags tags;
+    std::istringstream in(bytes);
+    mfprint::decode(*in.rdbuf(), "<stdin>", mfprint::kAllSections, tags);
+    for (const auto& [tag, name] : tags.seen) {
+      ids.insert(tag.id);
+      // A label's channels are the chan_assign field (1 to 11 channels), its heading, or a pod's word
+      // under it (pod 0 to 5).
+      if (tag.id == mfprint::Id::kLabelChannels) {
+        EXPECT_TRUE(name == "chan_assign" || name == "field chan_assign" ||
+                    name == "field pod_" + std::to_string(tag.number))
+            << name;
+        continue;
+      }
+      EXPECT_EQ(name, name_of_tag(tag));
+    }
+  }
+  EXPECT_EQ(ids.size(), 19u) << "every tag is met";
+}

@@ -71,9 +71,41 @@ after(async () => {
   if (server) server.kill();
 });
 
-// A page opened at `url`, failing on any console error or uncaught exception of the page.
-async function openPage(url, viewport = {width: 1280, height: 900}) {
+// The files the page offers to save, taken as its links hand them to the browser: the click on a link
+// to a file the page made is kept from the browser's downloads (which drop a page's files beyond about
+// ten a second) and its name and bytes are queued in window.kvOffered.
+function takeOffers() {
+  const made = new Map();
+  const createObjectURL = URL.createObjectURL;
+  URL.createObjectURL = (object) => {
+    const url = createObjectURL.call(URL, object);
+    made.set(url, object);
+    return url;
+  };
+  const base64 = (blob) => new Promise((resolve, reject) => {
+    const reader = new FileReader();
+    reader.onload = () => resolve(reader.result.slice(reader.result.indexOf(",") + 1));
+    reader.onerror = () => reject(reader.error);
+    reader.readAsDataURL(blob);
+  });
+  window.kvOffered = [];
+  window.addEventListener("click", (e) => {
+    const a = e.target;
+    if (!(a instanceof HTMLAnchorElement) || !a.hasAttribute("download")) return;
+    e.preventDefault();
+    const blob = made.get(a.href);
+    made.delete(a.href);
+    window.kvOffered.push(blob ? base64(blob).then((bytes) => ({name: a.download, bytes}))
+                               : Promise.resolve({name: a.download, bytes: null, href: a.href}));
+  }, true);
+}
+
+// A page opened at `url`, failing on any console error or uncaught exception of the page. Its offered
+// files are taken as takeOffers() describes, unless `offers` is false: then they go to the browser's
+// downloads.
+async function openPage(url, {viewport = {width: 1280, height: 900}, offers = true} = {}) {
   const context = await browser.newContext({acceptDownloads: true, viewport});
+  if (offers) await context.addInitScript(takeOffers);
   const page = await context.newPage();
   const errors = [];
   page.on("console", (m) => { if (m.type() === "error") errors.push(m.text()); });
@@ -89,14 +121,26 @@ async function giveFile(page, name, buffer) {
   await page.waitForSelector(`body[data-shown="${name}"]`, {timeout: 20000});
 }
 
-async function download(page, click) {
-  const [file] = await Promise.all([page.waitForEvent("download"), click()]);
-  return fs.readFileSync(await file.path());
+// The one file that a click makes the page offer: its name and bytes.
+async function offered(page, click) {
+  assert.equal(await page.evaluate(() => window.kvOffered.length), 0, "a file offered before the click");
+  await click();
+  await page.waitForFunction(() => window.kvOffered.length > 0, null, {timeout: 30000});
+  const file = await page.evaluate(() => window.kvOffered.shift());
+  assert.ok(file.bytes !== null, `${file.name}: offered from ${file.href}, not from a file the page made`);
+  return {name: file.name, bytes: Buffer.from(file.bytes, "base64")};
 }
+
+// The file names that the programs' -d<folder> gives their outputs, by the page's buttons.
+const mfconvExtensions = {"-fv": ".vcd", "-fj": ".json", "-fc": ".csv", "-fs": ".sr"};
+const rfconvFormats = [["GIF", "-fg", ".gif"], ["PCX", "-fp", ".pcx"], ["Sun raster", "-fs", ".sun"],
+                       ["raster file", "-fc", ".ras"]];
+const printStream = (name, medium) =>
+  `${path.parse(name).name}.${medium}${medium.startsWith("Postscript") ? ".ps" : ".prn"}`;
 
 // The listing as the page shows it: mfprint's text, its sections under folds.
 async function pageListing(page) {
-  return page.$$eval("#listing pre", (pres) => pres.map((p) => p.textContent).join(""));
+  return page.textContent("#listing");
 }
 
 async function setMeasurementOptions(page, {meas = "n", kind = "", labels = false, period = "", unit = "ns"}) {
@@ -119,8 +163,10 @@ async function checkMeasurementDownloads(page, name) {
     const args = JSON.parse(await button.getAttribute("data-args"));
     const want = native("mfconv", [...args, name]);
     assert.equal(want.status, 0, `${name}: mfconv ${args.join(" ")}: ${want.err}`);
-    const bytes = await download(page, () => button.click());
-    assert.ok(bytes.equals(want.out), `${name}: mfconv ${args.join(" ")} differs in the page`);
+    const file = await offered(page, () => button.click());
+    assert.ok(file.bytes.equals(want.out), `${name}: mfconv ${args.join(" ")} differs in the page`);
+    const of = both && ["-fc", "-fs"].includes(args[0]) ? `-${args[1].slice(2)}` : "";
+    assert.equal(file.name, path.parse(name).name + of + mfconvExtensions[args[0]]);
   }
 }
 
@@ -143,15 +189,16 @@ async function checkPicture(page, name, options) {
   assert.deepEqual([shown.width, shown.height], size, `${name} ${options.join(" ")}: picture size`);
   assert.ok(Buffer.from(shown.pixels, "base64").equals(want), `${name} ${options.join(" ")}: picture pixels`);
   // The page's PNG: the same pixels.
-  const pngBytes = await download(page, () => page.click('#r-downloads button[data-format="PNG"]'));
+  const pngFile = await offered(page, () => page.click('#r-downloads button[data-format="PNG"]'));
+  assert.equal(pngFile.name, `${path.parse(name).name}.png`);
   const mine = path.join(dir, "page.png");
-  fs.writeFileSync(mine, pngBytes);
+  fs.writeFileSync(mine, pngFile.bytes);
   assert.ok(rgba(mine).equals(want), `${name} ${options.join(" ")}: the page's PNG pixels`);
   fs.rmSync(dir, {recursive: true});
 }
 
 async function checkRasterDownloads(page, name, options) {
-  for (const [format, option] of [["GIF", "-fg"], ["PCX", "-fp"], ["Sun raster", "-fs"], ["raster file", "-fc"]]) {
+  for (const [format, option, extension] of rfconvFormats) {
     const button = `#r-downloads button[data-format="${format}"]`;
     const want = native("rfconv", [...options, option, name]);
     if (want.status !== 0) {
@@ -160,8 +207,31 @@ async function checkRasterDownloads(page, name, options) {
       assert.equal(await page.textContent("#r-message"), want.err);
       continue;
     }
-    const bytes = await download(page, () => page.click(button));
-    assert.ok(bytes.equals(want.out), `${name}: rfconv ${options.join(" ")} ${option} differs in the page`);
+    const file = await offered(page, () => page.click(button));
+    assert.ok(file.bytes.equals(want.out), `${name}: rfconv ${options.join(" ")} ${option} differs in the page`);
+    assert.equal(file.name, path.parse(name).name + extension);
+  }
+  assert.equal(await page.evaluate(() => window.kvOffered.length), 0, "no file offered without its click");
+}
+
+// The download buttons shown for a damaged file: each is live exactly when its program writes the file,
+// and then offers the program's bytes.
+async function checkOffersOfDamaged(page, name, dir) {
+  const printer = await page.inputValue("#r-printer");
+  const buttons = await page.$$("#m-downloads button, #r-downloads button, #r-print");
+  for (const button of buttons) {
+    if (!(await button.isVisible())) continue;
+    const {args, format, id, disabled} = await button.evaluate((b) => ({
+      args: b.dataset.args, format: b.dataset.format, id: b.id, disabled: b.disabled}));
+    const command = args ? ["mfconv", ...JSON.parse(args)]
+                  : id === "r-print" ? ["rfprint", `-p${printer}`]
+                  : ["rfconv", format === "PNG" ? "-fn" : rfconvFormats.find(([f]) => f === format)[1]];
+    const want = native(command[0], [...command.slice(1), name], dir);
+    const what = `${name}: ${command.join(" ")}`;
+    assert.equal(disabled, want.status !== 0, `${what}: ${disabled ? "not offered" : "offered"}`);
+    if (!disabled && format !== "PNG") {
+      assert.ok((await offered(page, () => button.click())).bytes.equals(want.out), `${what} differs in the page`);
+    }
   }
 }
 
@@ -210,8 +280,19 @@ for (const where of ["http", "file"]) {
       for (const name of measurementFiles) {
         await giveFile(page, name, fs.readFileSync(path.join(examples, name)));
         const want = native("mfprint", ["-p", name]);
-        assert.equal(await pageListing(page), want.out.toString(), `${name}: the listing`);
-        assert.equal(await page.locator("#listing details").count(), 4, `${name}: four sections`);
+        const listing = await pageListing(page);
+        assert.equal(listing, want.out.toString(), `${name}: the listing`);
+        // Each section is folded under its own first line, which is not listed again; only the header
+        // is open, so that the page is a few screens long, not thousands of lines.
+        const sections = await page.$$eval("#listing details", (all) => all.map((d) => ({
+          title: d.querySelector("summary").textContent, open: d.open})));
+        assert.deepEqual(sections.map((d) => d.open), [true, false, false, false], `${name}: four sections`);
+        for (const {title} of sections) {
+          assert.match(title, /^[0-9a-f]{6} [A-Z_ ]+\n$/);
+          assert.equal(listing.split(title).length, 2, `${name}: ${title.trim()} once`);
+        }
+        const height = await page.evaluate(() => document.documentElement.scrollHeight);
+        assert.ok(height < 4 * 900, `${name}: the page is ${height} pixels long`);
         assert.equal(await page.isVisible("#message"), false);
       }
       // A file dropped on the page is shown as one chosen.
@@ -226,12 +307,14 @@ for (const where of ["http", "file"]) {
       await page.dispatchEvent("main", "drop", {dataTransfer: dropped});
       await page.waitForSelector(`body[data-shown="${name}"]`);
       assert.equal(await pageListing(page), native("mfprint", ["-p", name]).out.toString());
-      // A section folds away and opens again.
-      await page.click("#listing details:nth-of-type(2) summary");
-      assert.equal(await page.$eval("#listing details:nth-of-type(2)", (d) => d.open), false);
-      await page.focus("#listing details:nth-of-type(2) summary");
+      // A section unfolds and folds away again.
+      const second = page.locator("#listing details").nth(1);
+      await second.locator("summary").click();
+      assert.equal(await second.evaluate((d) => d.open), true);
+      assert.ok(await second.locator("pre").isVisible());
+      await second.locator("summary").focus();
       await page.keyboard.press("Enter");
-      assert.equal(await page.$eval("#listing details:nth-of-type(2)", (d) => d.open), true);
+      assert.equal(await second.evaluate((d) => d.open), false);
     });
 
     test("downloads the measurement's outputs as mfconv writes them", async () => {
@@ -354,8 +437,8 @@ for (const where of ["http", "file"]) {
       await checkPicture(page, name, ["-r", "-s2:3", "-b4:2", "-i"]);
       await page.fill("#r-p1", "7");
       await page.dispatchEvent("#r-p1", "change");
-      await page.check("#r-cset2");
-      await page.fill("#r-cv2", "7");
+      await page.getByLabel("set colour 2:", {exact: true}).check();
+      await page.getByLabel("output value of colour 2", {exact: true}).fill("7");
       await page.$eval("#r-c2", (c) => {
         c.value = "#12ab34";
         c.dispatchEvent(new Event("change", {bubbles: true}));
@@ -381,6 +464,12 @@ for (const where of ["http", "file"]) {
       assert.ok(coloured, "the colour of output value 200 is in the picture");
       await checkRasterDownloads(page, name, wide);
       for (const id of ["#r-turn", "#r-border", "#r-invert", "#r-cset2"]) await page.uncheck(id);
+      // Every check box says what it sets, in words beside it.
+      const boxes = await page.$$eval("#raster input[type=checkbox]", (all) => all.map((c) => ({
+        id: c.id, label: [...c.labels].map((l) => l.innerText.trim()).join(" ")})));
+      assert.equal(boxes.length, 7);
+      for (const {id, label} of boxes) assert.ok(label !== "", `#${id} has a label`);
+      assert.equal(new Set(boxes.map((b) => b.label)).size, boxes.length, "each label its own");
       await page.selectOption("#r-sw", "1");
       await page.selectOption("#r-sh", "1");
       await page.fill("#r-p1", "");
@@ -395,10 +484,11 @@ for (const where of ["http", "file"]) {
       assert.equal(printers.length, 12);
       for (const medium of printers) {
         await page.selectOption("#r-printer", medium);
-        const bytes = await download(page, () => page.click("#r-print"));
+        const file = await offered(page, () => page.click("#r-print"));
         const want = native("rfprint", [`-p${medium}`, name]);
         assert.equal(want.status, 0, want.err);
-        assert.ok(bytes.equals(want.out), `rfprint -p${medium} differs in the page`);
+        assert.ok(file.bytes.equals(want.out), `rfprint -p${medium} differs in the page`);
+        assert.equal(file.name, printStream(name, medium), "named as rfprint -d names it");
       }
     });
 
@@ -406,6 +496,9 @@ for (const where of ["http", "file"]) {
       const dir = tempDir();
       const cases = [
         {name: "cut.mf", bytes: fs.readFileSync(path.join(examples, "kv6045.mf")).subarray(0, 100),
+         program: ["mfprint", "-p"]},
+        // Cut in its settings: the measurements still convert.
+        {name: "late.mf", bytes: fs.readFileSync(path.join(examples, "kv6045.mf")).subarray(0, 2000),
          program: ["mfprint", "-p"]},
         {name: "cut.ras", bytes: fs.readFileSync(path.join(examples, "timing-640x350-d2.ras")).subarray(0, 300),
          program: ["rfconv", "-fg"]},
@@ -421,6 +514,11 @@ for (const where of ["http", "file"]) {
         assert.ok(await page.isVisible("#message"), `${c.name}: a message`);
         const shown = await page.textContent("#message-text");
         assert.ok(shown.includes(want.err), `${c.name}: ${JSON.stringify(shown)} holds ${JSON.stringify(want.err)}`);
+        // Said once on the page, not again beside each part that meets it.
+        const fault = want.err.trim().split("\n").pop();
+        const text = await page.evaluate(() => document.body.innerText);
+        assert.equal(text.split(fault).length, 2, `${c.name}: "${fault}" once in ${JSON.stringify(text)}`);
+        await checkOffersOfDamaged(page, c.name, dir);
       }
       fs.rmSync(dir, {recursive: true});
       // The page goes on working.
@@ -431,17 +529,79 @@ for (const where of ["http", "file"]) {
   });
 }
 
-test("reads on a phone's screen: nothing wider than the screen", async () => {
-  const session = await openPage(serverUrl, {width: 390, height: 800});
+// The pixels of a screenshot (PNG), row by row, through ImageMagick.
+function screenshotPixels(png) {
+  const run = spawnSync("convert", ["png:-", "-depth", "8", "rgb:-"], {input: png, maxBuffer: 1 << 28});
+  assert.equal(run.status, 0, run.stderr.toString());
+  return run.stdout;
+}
+
+test("reads on a phone's screen: nothing wider than the screen, long lines wrapped or shown to scroll", async () => {
+  const session = await openPage(serverUrl, {viewport: {width: 390, height: 800}});
   const {page} = session;
-  await giveFile(page, "kv6045-capture.mf", fs.readFileSync(path.join(examples, "kv6045-capture.mf")));
+  const name = "kv6045-capture.mf";
+  await giveFile(page, name, fs.readFileSync(path.join(examples, name)));
   const wide = await page.evaluate(() => document.documentElement.scrollWidth);
   assert.ok(wide <= 390, `the page is ${wide} pixels wide`);
+  // The summary's lines wrap, the text as mfconv wrote it.
+  const summary = page.locator("#summary pre").first();
+  assert.equal(await summary.textContent(), native("mfconv", ["-fi", name]).out.toString());
+  assert.ok(await summary.isVisible());
+  assert.ok(await summary.evaluate((p) => p.scrollWidth <= p.clientWidth), "the summary's lines fit the screen");
+  // The listing's lines keep their columns and scroll: the edge where more of them lies is shaded
+  // (with the text made transparent, only the box's own pixels are left to look at).
+  await page.addStyleTag({content: "#listing pre { color: transparent !important; }"});
+  const listing = page.locator("#listing details[open] pre");
+  const [scrolls, width] = await listing.evaluate((p) => [p.scrollWidth - p.clientWidth, p.clientWidth]);
+  assert.ok(scrolls > 20, `the header's lines are ${scrolls} pixels wider than their box`);
+  const edges = async () => {
+    const rgb = screenshotPixels(await listing.screenshot());
+    const row = Math.floor(rgb.length / (3 * width) / 2) * 3 * width;
+    const grey = (x) => rgb[row + 3 * x] + rgb[row + 3 * x + 1] + rgb[row + 3 * x + 2];
+    const middle = grey(width >> 1);
+    return [middle - grey(1) > 60, middle - grey(width - 2) > 60];
+  };
+  assert.deepEqual(await edges(), [false, true], "shaded at the right, where the lines go on");
+  await listing.evaluate((p) => { p.scrollLeft = p.scrollWidth; });
+  assert.deepEqual(await edges(), [true, false], "scrolled to their ends: shaded at the left");
   await page.screenshot({path: path.join(shots, "phone.png"), fullPage: false});
   await giveFile(page, "timing-640x480-d2.ras", fs.readFileSync(path.join(examples, "timing-640x480-d2.ras")));
   await page.waitForFunction(() => document.body.dataset.picture === "[]");
   const dump = await page.evaluate(() => document.documentElement.scrollWidth);
   assert.ok(dump <= 390, `the page with a dump is ${dump} pixels wide`);
+  assert.deepEqual(session.errors, []);
+  await session.close();
+});
+
+test("saves a file for every click, clicked as fast as one can, as the browser's downloads", async () => {
+  const session = await openPage(serverUrl, {offers: false});
+  const {page} = session;
+  const name = "small-40x24-d2.ras";
+  await giveFile(page, name, fs.readFileSync(path.join(examples, name)));
+  const saved = [];
+  page.on("download", (d) => saved.push(d));
+  // The clicks first, one after the other; what each should save afterwards.
+  const asked = [];
+  for (const [format, option, extension] of rfconvFormats) {
+    await page.click(`#r-downloads button[data-format="${format}"]`);
+    asked.push([path.parse(name).name + extension, "rfconv", [option]]);
+  }
+  for (const medium of await page.$$eval("#r-printer option", (o) => o.map((e) => e.value))) {
+    await page.selectOption("#r-printer", medium);
+    await page.click("#r-print");
+    asked.push([printStream(name, medium), "rfprint", [`-p${medium}`]]);
+  }
+  const want = new Map(asked.map(([file, program, args]) => [file, native(program, [...args, name]).out]));
+  assert.equal(want.size, 16);
+  const clicks = want.size;
+  for (let i = 0; i < clicks; ++i) {
+    const file = i < saved.length ? saved[i] : await page.waitForEvent("download", {timeout: 30000});
+    const bytes = fs.readFileSync(await file.path());
+    const wanted = want.get(file.suggestedFilename());
+    assert.ok(wanted && bytes.equals(wanted), `${file.suggestedFilename()}: saved once, as the program writes it`);
+    want.delete(file.suggestedFilename());
+  }
+  assert.deepEqual([...want.keys()], [], "every file saved once");
   assert.deepEqual(session.errors, []);
   await session.close();
 });
