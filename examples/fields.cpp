@@ -29,6 +29,8 @@ std::string value_text(const mfprint::Value& value) {
     case ValueType::kUnsigned:
     case ValueType::kSigned:
       return std::to_string(value.number);
+    case ValueType::kCode:  // a code of a table, and its name there
+      return std::to_string(value.number) + " " + std::string(value.text);
     case ValueType::kString:
       return std::string(value.text);
     case ValueType::kTime:
@@ -51,7 +53,7 @@ class ChosenFields : public mfprint::Consumer {
  public:
   explicit ChosenFields(std::set<std::string> names) : names_(std::move(names)) {}
   void section(mfprint::Section, std::string_view, uint32_t, bool) override {}
-  void heading(std::string_view, int, uint32_t) override {}
+  void heading(const mfprint::Heading&) override {}
   void entries(const mfprint::Entries&) override {}
   void field(const mfprint::Field& field) override {
     if (names_.count(std::string(field.name)) == 0) return;
