@@ -1,5 +1,6 @@
 # What the library installs for programmers beside its headers and archive (kvfile/CMakeLists.txt), all
-# in the component `dev` that the package libkvfile-dev holds:
+# in the component `dev` that the package libkvfile-dev holds (the lib folder the multiarch one,
+# lib/x86_64-linux-gnu on Debian):
 #   lib/cmake/kvfile/    kvfileConfig.cmake, kvfileConfigVersion.cmake and the exported target kvfile::kvfile
 #   lib/pkgconfig/       kvfile.pc
 #   share/doc/libkvfile-dev/
