@@ -24,7 +24,7 @@ demo: all
 	@scripts/demo $(BUILD)/bin $(BUILD)/demo
 
 check:
-	@scripts/ensure-tools build test package
+	@scripts/ensure-tools build test package python
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release
 	$(CMAKE_BUILD) $(BUILD) -j $(JOBS) --target all tests
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) --no-tests=error

@@ -49,7 +49,7 @@ int main(int argc, char* argv[]) {
   Pod4Timing samples;
   try {
     mfprint::decode(*in.rdbuf(), name, mfprint::kHeader | mfprint::kNewMeas, samples);
-  } catch (const mfprint::Fatal& e) {
+  } catch (const kvfile::Error& e) {
     std::fprintf(stderr, "%s\n", e.message.c_str());
     return 1;
   }

@@ -1,8 +1,32 @@
 #include "kvfile/error.h"
 
 #include <cstdio>
+#include <utility>
 
 namespace kvfile {
+
+std::string_view Error::bare() const {
+  std::string_view text = message;
+  if (!subject.empty() && text.starts_with(subject) && text.substr(subject.size()).starts_with(" : ")) {
+    text.remove_prefix(subject.size() + 3);
+  }
+  return text;
+}
+
+Error usage_error(std::string message) {
+  return Error{std::move(message), ErrorKind::kUsage, {}};
+}
+
+Error error_on(const std::string& subject, std::string_view text, ErrorKind kind) {
+  std::string message = subject;
+  message += " : ";
+  message += text;
+  return Error{std::move(message), kind, subject};
+}
+
+void fail_on(const std::string& subject, std::string_view text, ErrorKind kind) {
+  throw error_on(subject, text, kind);
+}
 
 std::string format_text(const char* format, va_list args) {
   va_list again;
@@ -27,14 +51,6 @@ std::string format(const char* format, ...) {
   std::string text = format_text(format, args);
   va_end(args);
   return text;
-}
-
-void fail(ErrorKind kind, const char* format, ...) {
-  va_list args;
-  va_start(args, format);
-  std::string text = format_text(format, args);
-  va_end(args);
-  throw Error{std::move(text), kind, {}};
 }
 
 }  // namespace kvfile

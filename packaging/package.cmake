@@ -1,10 +1,11 @@
-# `make package`: two Debian packages of what `make install` installs, under /usr, one per component:
+# `make package`: Debian packages of what `make install` installs, under /usr, one per component:
 #   kvfile         (the component `programs`) the programs, their manual pages and their documents; its
 #                  Depends worked out from the programs' libraries by dpkg-shlibdeps, and libpng, which
 #                  rfconv loads only for PNG output, named itself
 #   libkvfile-dev  (the component `dev`) the library for programmers: headers, libkvfile.a, kvfile.pc,
 #                  the CMake package, the library's reference and its example programs
-# Both at the project's version; the names, Depends and descriptions are set per component below.
+#   python3-kvfile (the component python) the Python module, when it is built (bindings/python)
+# All at the project's version; the names, Depends and descriptions are set per component below.
 set(CPACK_GENERATOR DEB)
 set(CPACK_DEB_COMPONENT_INSTALL ON)
 set(CPACK_COMPONENTS_ALL programs dev)
@@ -12,7 +13,7 @@ set(CPACK_PACKAGE_NAME ${PROJECT_NAME})
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 # Each package's Description is its component's: the summary line, then the extended description.
-# Without a summary of their own, CPack would put the project's before both.
+# Without a summary of their own, CPack would put the project's before each.
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "")
 set(CPACK_PACKAGE_CONTACT "KV6040/KV6045 file utilities maintainers <maintainers@kvfile.org>")
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "https://kvfile.org/")
@@ -72,4 +73,30 @@ your own:
 This package holds the C++20 headers, the static archive libkvfile.a, the
 pkg-config file kvfile.pc, the CMake package (find_package(kvfile), target
 kvfile::kvfile), the library's reference and example programs.")
+
+# The Python module, when it is built: the package python3-kvfile (the component python), its Depends
+# worked out by dpkg-shlibdeps beside the ones named here.
+if(KV_PYTHON_BUILT)
+  list(APPEND CPACK_COMPONENTS_ALL python)
+  set(CPACK_DEBIAN_PYTHON_PACKAGE_NAME python3-${PROJECT_NAME})
+  set(CPACK_DEBIAN_PYTHON_PACKAGE_SECTION python)
+  set(CPACK_DEBIAN_PYTHON_PACKAGE_SHLIBDEPS ON)
+  # The module's Python ABI, numpy for its arrays; libpng for its PNG output, loaded as rfconv loads it.
+  set(CPACK_DEBIAN_PYTHON_PACKAGE_DEPENDS
+      "python3 (>= ${kv_python_version}), python3 (<< ${Python3_VERSION_MAJOR}.${kv_python_next_minor}), python3-numpy, libpng16-16")
+  set(CPACK_DEBIAN_PYTHON_PACKAGE_RECOMMENDS "python3-pandas, python3-matplotlib")
+  set(CPACK_DEBIAN_PYTHON_PACKAGE_SUGGESTS "python3-dask, python3-distributed")
+  # The programs' summary line, then the module's description.
+  set(CPACK_DEBIAN_PYTHON_DESCRIPTION "${PROJECT_DESCRIPTION}
+This package holds the Python 3 module kvfile, which reads the
+measurement files and the screen dumps of the KV6040 and KV6045 logic
+analyzers: what a measurement file holds (its measurements, pods, analyzers,
+triggers and labels), its samples as numpy arrays or pandas tables, its typed
+tree as dicts and lists, and every document of the programs mfprint and
+mfconv (listing, VCD, sigrok session, CSV, JSON, summary, difference report);
+a screen dump's pixels as a numpy array, and its images and printer streams
+as rfconv and rfprint make them. Notebooks show a dump as a picture and a
+measurement as its summary; with matplotlib a measurement plots as a
+waveform.")
+endif()
 include(CPack)

@@ -3,8 +3,6 @@
 // that the page reads back. Nothing else of the programs is changed for the browser.
 #include <emscripten/emscripten.h>
 
-#include <exception>
-#include <new>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -18,16 +16,15 @@
 namespace {
 
 struct Program {
-  const char* name;
+  const kvframe::Program& program;  // its name and exit statuses
   kvframe::RunFn run;
-  int error_status;  // what the program's main returns when an exception escapes its run
 };
 
-constexpr Program kPrograms[] = {
-    {"mfprint", mfprint::run, 1},
-    {"mfconv", mfconv::run, 1},
-    {"rfconv", rfconv::run, 1},
-    {"rfprint", rfprint::run, 255},
+const Program kPrograms[] = {
+    {mfprint::kProgram, mfprint::run},
+    {mfconv::kProgram, mfconv::run},
+    {rfconv::kProgram, rfconv::run},
+    {rfprint::kProgram, rfprint::run},
 };
 
 // One finished run: what the page reads back, then frees.
@@ -61,7 +58,7 @@ EMSCRIPTEN_KEEPALIVE Result* kv_run(const char* lines) {
   std::vector<std::string> args = split_lines(lines);
   const Program* program = nullptr;
   for (const Program& row : kPrograms) {
-    if (args[0] == row.name) program = &row;
+    if (args[0] == row.program.name) program = &row;
   }
   if (program == nullptr) {
     result->err = args[0] + " : no such program\n";
@@ -71,19 +68,8 @@ EMSCRIPTEN_KEEPALIVE Result* kv_run(const char* lines) {
   std::istringstream in;
   std::ostringstream out;
   std::ostringstream err;
-  // As kvframe::guarded_main: no exception ends the call unreported.
-  try {
-    result->status = program->run(args, in, out, err);
-  } catch (const std::bad_alloc&) {
-    err << "Not enough memory\n";
-    result->status = program->error_status;
-  } catch (const std::exception& e) {
-    err << e.what() << "\n";
-    result->status = program->error_status;
-  } catch (...) {
-    err << "Internal error\n";
-    result->status = program->error_status;
-  }
+  // As the native programs' main: no exception ends the call unreported.
+  result->status = kvframe::run_guarded(program->program, program->run, args, in, out, err);
   result->out = std::move(out).str();
   result->err = std::move(err).str();
   return result;

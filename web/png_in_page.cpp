@@ -3,6 +3,7 @@
 // that rfconv writes for the same options), so the page never asks rfconv for -fn.
 #include <ostream>
 
+#include "kvfile/error.h"
 #include "kvfile/raster/conversion.h"
 
 namespace rfconv {
@@ -10,12 +11,10 @@ namespace rfconv {
 void set_png_library(const char*) {}
 
 void load_png() {
-  fatal(false, "PNG output is made by the page itself, not by rfconv");
+  throw kvfile::Error{"PNG output is made by the page itself, not by rfconv"};
 }
 
-const char* png_check(const OutputImage&) {
-  return nullptr;
-}
+void png_check(const OutputImage&) {}
 
 void write_png(const OutputImage&, const ColourMap&, ByteSink&, std::ostream&) {}
 

@@ -104,7 +104,7 @@ void list_acq_status(Walk& w, int which, bool state) {
     } else {
       w.says("%d", static_cast<int>(p));
       if (p > kWholeStamp) {
-        w.fail(true, "%s : Bad time stamp prefix", w.input_name().c_str());
+        w.fail_input(true, "Bad time stamp prefix");
       }
       w.next("stamp_prefix");
       w.show(Show::kHexEach);

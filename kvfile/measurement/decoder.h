@@ -22,6 +22,7 @@
 #include <string_view>
 #include <vector>
 
+#include "kvfile/error.h"
 #include "kvfile/measurement/time_stamp.h"
 
 namespace mfprint {
@@ -164,16 +165,11 @@ class Consumer {
   virtual void cut(const Field& /*field*/) {}
 };
 
-// The end of a walk before the end of the file: the message ("<name> : Premature EOF", "<name> : Bad
-// version number", ...). `end_line` is set when the message concerns a field that was reported whole.
-struct Fatal {
-  std::string message;
-  bool end_line = false;
-};
-
 // Walks the file from its first byte: the file header (always read, reported when selected), then each
-// selected section in file order. Returns the file version (0 to 4). Throws Fatal on a file that ends
-// early or is not a measurement file, and lets the stream's own exceptions (read errors) through.
+// selected section in file order. Returns the file version (0 to 4). A file that ends early or is not a
+// measurement file ends the walk with a kvfile::Error ("<name> : Premature EOF", "<name> : Bad version
+// number", ...; its `end_line` set when the message concerns a field that was reported whole); the
+// stream's own exceptions (read errors) go through.
 int decode(std::streambuf& in, const std::string& input_name, unsigned selection, Consumer& consumer);
 
 // Helpers for consumers.

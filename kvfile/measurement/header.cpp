@@ -123,13 +123,13 @@ void list_file_header(Walk& w) {
   w.title(kHeader, "FILE_HEADER", false);
 
   if (w.u32_in("identification") != kIdentification) {
-    w.fail(true, "%s : Bad file identification", w.input_name().c_str());
+    w.fail_input(true, "Bad file identification");
   }
   int version = w.sword("version_number");
   w.tag({Id::kVersion});
   w.says("%d", version);
   if (version < 0 || version > kLastVersion) {
-    w.fail(true, "%s : Bad version number", w.input_name().c_str());
+    w.fail_input(true, "Bad version number");
   }
   w.version = version;
   w.word("flags");

@@ -167,7 +167,7 @@ void Walk::set_depth(int n) {
 // ---- Bytes ----
 
 void Walk::premature_eof() {
-  fail(false, "%s : Premature EOF", input_name_.c_str());
+  fail_input(false, "Premature EOF");
 }
 
 unsigned Walk::get_byte() {
@@ -574,14 +574,18 @@ void Walk::end_section() {
   if (reporting_) consumer_.end_section();
 }
 
-void Walk::fail(bool after_field, const char* format, ...) {
-  va_list args;
-  va_start(args, format);
-  std::string text = kvfile::format_text(format, args);
-  va_end(args);
-  bool end_line = after_field && reporting_;
+void Walk::fail(bool after_field, std::string_view text) {
+  end_walk(after_field, kvfile::Error{std::string(text)});
+}
+
+void Walk::fail_input(bool after_field, std::string_view text) {
+  end_walk(after_field, kvfile::error_on(input_name_, text));
+}
+
+void Walk::end_walk(bool after_field, kvfile::Error error) {
+  error.end_line = after_field && reporting_;
   if (after_field) flush_field();
-  throw Fatal{text, end_line};
+  throw error;
 }
 
 // ---- The walk over the whole file ----

@@ -161,8 +161,10 @@ class Walk {
   // The walk is over: the last field goes to the consumer.
   void finish() { flush_field(); }
 
-  // Ends the walk with the message; `after_field` when it concerns the field just read.
-  [[noreturn]] void fail(bool after_field, const char* format, ...) __attribute__((format(printf, 3, 4)));
+  // Ends the walk with the message (a kvfile::Error); `after_field` when it concerns the field just read.
+  [[noreturn]] void fail(bool after_field, std::string_view text);
+  // The same with a message about the input: "<input name> : <text>".
+  [[noreturn]] void fail_input(bool after_field, std::string_view text);
   [[noreturn]] void premature_eof();
 
  private:
@@ -171,6 +173,7 @@ class Walk {
   void flush_field();
   void take_field(Field& f);
   void input_ended();
+  [[noreturn]] void end_walk(bool after_field, kvfile::Error error);
 
   std::streambuf* in_;
   std::string input_name_;

@@ -4,6 +4,8 @@
 #include <charconv>
 #include <cstring>
 
+#include "kvfile/error.h"
+
 namespace mfprint {
 
 namespace {
@@ -38,7 +40,7 @@ Listing::Listing(std::streambuf& out, std::string output_name)
 // through room_for or append, every line ends in end_line, and every byte goes out through flush.
 
 void Listing::send() {
-  if (!flush()) throw Fatal{output_name_ + " : Write error"};
+  if (!flush()) kvfile::fail_on(output_name_, "Write error", kvfile::ErrorKind::kWrite);
 }
 
 bool Listing::flush() {

@@ -31,7 +31,7 @@ constexpr size_t kTextCapacity = 16384;
 constexpr size_t kSendLength = kTextCapacity - 1024;
 
 // The listing goes out through the stream buffer many lines at once; an output that takes less than all
-// of it ends the walk (Fatal with "<output_name> : Write error").
+// of it ends the walk (a kvfile::Error of kind kWrite, "<output_name> : Write error").
 class Listing : public Consumer {
  public:
   // `output_name` is the name a write error gives.

@@ -1,5 +1,4 @@
-// The conversion state that the command line sets, the output formats and their writers, and the one
-// way a run ends early.
+// The conversion state that the command line sets, and the output formats and their writers.
 #pragma once
 
 #include <array>
@@ -42,20 +41,20 @@ struct Conversion {
 // A writer writes the whole output image, one that its format's check has passed, to `out` and its "Output" line to `err`; it leaves the stream open.
 using WriteFn = void (*)(const OutputImage& image, const ColourMap& colours, ByteSink& out,
                          std::ostream& err);
-// Why the format cannot hold the output image (its dimensions do not fit the header's fields, it has
-// more colours than the format takes, ...), as the message for the user; nullptr where it can. Known from
-// the header and the options alone, so that the run ends before the output is made.
-using CheckFn = const char* (*)(const OutputImage& image);
+// Refuses an output image that the format cannot hold (its dimensions do not fit the header's fields, it
+// has more colours than the format takes, ...): throws the kvfile::Error with the message for the user.
+// Known from the header and the options alone, so that the run ends before the output is made.
+using CheckFn = void (*)(const OutputImage& image);
 inline constexpr const char* kTooLarge = "Output image too large";
-// Makes ready what a writer needs from outside the program; ends the run where it cannot.
+// Makes ready what a writer needs from outside the program; throws the kvfile::Error where it cannot.
 using LoadFn = void (*)();
 
 void write_gif(const OutputImage& image, const ColourMap& colours, ByteSink& out, std::ostream& err);
-const char* gif_check(const OutputImage& image);
+void gif_check(const OutputImage& image);
 void write_pcx(const OutputImage& image, const ColourMap& colours, ByteSink& out, std::ostream& err);
-const char* pcx_check(const OutputImage& image);
+void pcx_check(const OutputImage& image);
 void write_png(const OutputImage& image, const ColourMap& colours, ByteSink& out, std::ostream& err);
-const char* png_check(const OutputImage& image);
+void png_check(const OutputImage& image);
 // Loads libpng and finds the functions write_png uses, before any output is made; a run where that fails
 // ends with the library's name. The library stays loaded to the end of the program.
 void load_png();
@@ -63,9 +62,9 @@ void load_png();
 inline constexpr const char* kPngLibrary = "libpng16.so.16";
 void set_png_library(const char* name);
 void write_raster(const OutputImage& image, const ColourMap& colours, ByteSink& out, std::ostream& err);
-const char* raster_check(const OutputImage& image);
+void raster_check(const OutputImage& image);
 void write_sun(const OutputImage& image, const ColourMap& colours, ByteSink& out, std::ostream& err);
-const char* sun_check(const OutputImage& image);
+void sun_check(const OutputImage& image);
 
 // One row per output format: a new format is its writer's file and one row of formats.cpp. The usage
 // line's choice of formats and the help's line of them are made from the rows, in their order.
@@ -85,9 +84,5 @@ std::span<const Writer> writers();
 const Writer* find_writer(char letter);
 // The writer whose extension the file name ends in (in any letter case), or nullptr.
 const Writer* writer_for_name(std::string_view file_name);
-
-// Ends the run with the message (a printf format and its arguments): the run's frame writes it and a
-// newline to the standard error stream, then, with `usage`, the usage line, and the status is 1.
-[[noreturn]] void fatal(bool usage, const char* format, ...) __attribute__((format(printf, 2, 3)));
 
 }  // namespace rfconv

@@ -1,7 +1,6 @@
 // The output formats: one row each, in the order of the usage line.
 #include <cctype>
 
-#include "kvfile/error.h"
 #include "kvfile/raster/conversion.h"
 
 namespace rfconv {
@@ -53,14 +52,6 @@ const Writer* writer_for_name(std::string_view file_name) {
     }
   }
   return nullptr;
-}
-
-void fatal(bool usage, const char* format, ...) {
-  va_list args;
-  va_start(args, format);
-  std::string text = kvfile::format_text(format, args);
-  va_end(args);
-  throw kvfile::Error{text, usage ? kvfile::ErrorKind::kUsage : kvfile::ErrorKind::kFailure, {}};
 }
 
 }  // namespace rfconv

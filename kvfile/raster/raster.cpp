@@ -1,5 +1,5 @@
-// The raster file loader in its two forms: rfconv's, which reports the header and can turn the image a
-// quarter turn while loading, and rfprint's, which writes its own message on failure.
+// The raster file loader, which reports the header and can turn the image a quarter turn while loading,
+// and the messages of its failures.
 #include "kvfile/raster/raster.h"
 
 #include <sys/mman.h>
@@ -35,21 +35,21 @@ void RowTable::new_block(size_t bytes) {
 
 namespace {
 
-// Each failure and its message in both forms.
+// Each failure, its message and whether the message names the input.
 struct LoadMessage {
   Load status;
-  const char* rfconv;  // a format naming the input, or plain text
-  const char* rfprint;
+  const char* text;
+  bool names_input;
+  kvfile::ErrorKind kind;
 };
 constexpr LoadMessage kLoadMessages[] = {
-    {Load::kOk, "", ""},
-    {Load::kNoRasterFile, "%s : No KV6040/6045 raster file", "No KV6040/6045 raster file\n"},
-    {Load::kBadDepth, "Corvina raster file should have a depth of 1 or 2",
-     "Corvina raster file should have a depth of 1 or 2\n"},
-    {Load::kBadSize, "%s : Bad image size", "Bad image size\n"},
-    {Load::kPrematureEof, "%s : Premature EOF", "Premature EOF\n"},
-    {Load::kNoMemory, "Not enough memory", "Not enough memory\n"},
-    {Load::kReadError, "%s : Read error", "%s : Read error\n"},
+    {Load::kNoRasterFile, "No KV6040/6045 raster file", true, kvfile::ErrorKind::kFailure},
+    {Load::kBadDepth, "Corvina raster file should have a depth of 1 or 2", false,
+     kvfile::ErrorKind::kFailure},
+    {Load::kBadSize, "Bad image size", true, kvfile::ErrorKind::kFailure},
+    {Load::kPrematureEof, "Premature EOF", true, kvfile::ErrorKind::kFailure},
+    {Load::kNoMemory, "Not enough memory", false, kvfile::ErrorKind::kMemory},
+    {Load::kReadError, "Read error", true, kvfile::ErrorKind::kRead},
 };
 
 // Reads up to n bytes; fewer at the end of the input, or none when reading fails, which leaves the stream
@@ -175,11 +175,13 @@ Load read_rows_turned(std::istream& in, long file_width, long file_stride, Image
 
 }  // namespace
 
-const char* load_message(Load status, bool rfconv_form) {
+kvfile::Error load_error(Load status, const std::string& input_name) {
   for (const LoadMessage& row : kLoadMessages) {
-    if (row.status == status) return rfconv_form ? row.rfconv : row.rfprint;
+    if (row.status != status) continue;
+    return row.names_input ? kvfile::error_on(input_name, row.text, row.kind)
+                           : kvfile::Error{row.text, row.kind};
   }
-  return "";
+  return kvfile::Error{"Internal error"};  // kOk is no failure
 }
 
 Load load_raster(std::istream& in, bool rotate, std::ostream* info, Image& image) {
@@ -215,15 +217,6 @@ Load load_raster(std::istream& in, bool rotate, std::ostream* info, Image& image
   } catch (const std::bad_alloc&) {
     return Load::kNoMemory;
   }
-}
-
-bool load_raster(std::istream& in, std::ostream& err, Image& image, const std::string& input_name) {
-  Load status = load_raster(in, false, nullptr, image);
-  if (status == Load::kOk) return true;
-  std::string message = load_message(status, false);
-  if (size_t at = message.find("%s"); at != std::string::npos) message.replace(at, 2, input_name);
-  err << message;
-  return false;
 }
 
 }  // namespace raster

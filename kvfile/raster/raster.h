@@ -21,6 +21,8 @@
 #include <string>
 #include <vector>
 
+#include "kvfile/error.h"
+
 namespace raster {
 
 constexpr uint32_t kMagic = 0x610A5926;
@@ -138,7 +140,7 @@ inline unsigned pixel_at(const Image& image, long x, long y) {
   return (byte >> (8 - image.depth - bit % 8)) & ((1u << image.depth) - 1);
 }
 
-// How a load ended. Each failure has its message in both programs' forms (load_message).
+// How a load ended. Each failure has its message (load_error).
 enum class Load {
   kOk,
   kNoRasterFile,  // wrong magic, or fewer than 4 bytes
@@ -149,21 +151,15 @@ enum class Load {
   kReadError,     // reading the input failed (a bad sector, a directory on standard input)
 };
 
-// The message of a failed load. rfconv's form is a format with the input name as its one "%s" argument (or
-// none) and no newline; rfprint's form is the plain text ending in a newline, a format naming the input
-// only for the read error.
-const char* load_message(Load status, bool rfconv_form);
+// The Error of a failed load of the input of that name: "<input> : Premature EOF", "Not enough memory".
+// The failures of a file that is not a whole raster file are of kind kFailure, and all but the depth's
+// name the input (its subject); the read error is of kind kRead, memory running out kMemory.
+kvfile::Error load_error(Load status, const std::string& input_name);
 
-// rfconv's loader: reads the raster file from `in` in one forward pass. When `info` is given, the "Input :"
-// line goes there once the header is read (before the depth is checked). With `rotate` the image is the
-// file's image turned a quarter turn clockwise: the file's top row becomes the image's rightmost column.
-// Memory grows only with the rows actually present: a header claiming a huge image ends at once with
-// kPrematureEof.
+// Reads the raster file from `in` in one forward pass. When `info` is given, the "Input :" line goes there
+// once the header is read (before the depth is checked). With `rotate` the image is the file's image
+// turned a quarter turn clockwise: the file's top row becomes the image's rightmost column. Memory grows
+// only with the rows actually present: a header claiming a huge image ends at once with kPrematureEof.
 Load load_raster(std::istream& in, bool rotate, std::ostream* info, Image& image);
-
-// rfprint's loader: reads the raster file from the stream already opened. On failure it writes its message
-// (ending in a newline) to `err` and returns false; a read error names the input.
-bool load_raster(std::istream& in, std::ostream& err, Image& image,
-                 const std::string& input_name = "<stdin>");
 
 }  // namespace raster

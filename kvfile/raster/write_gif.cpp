@@ -19,6 +19,7 @@
 #include <ostream>
 #include <vector>
 
+#include "kvfile/error.h"
 #include "kvfile/raster/conversion.h"
 
 namespace rfconv {
@@ -169,10 +170,9 @@ class LzwEncoder {
 
 }  // namespace
 
-const char* gif_check(const OutputImage& image) {
-  if (image.width() > kMaxSide || image.height() > kMaxSide) return kTooLarge;
-  if (image.output_depth() > 4) return "The GIF image requires more than 16 colors";
-  return nullptr;
+void gif_check(const OutputImage& image) {
+  if (image.width() > kMaxSide || image.height() > kMaxSide) throw kvfile::Error{kTooLarge};
+  if (image.output_depth() > 4) throw kvfile::Error{"The GIF image requires more than 16 colors"};
 }
 
 void write_gif(const OutputImage& image, const ColourMap& colours, ByteSink& out, std::ostream& err) {

@@ -28,6 +28,7 @@
 #include <ostream>
 #include <vector>
 
+#include "kvfile/error.h"
 #include "kvfile/raster/conversion.h"
 
 namespace rfconv {
@@ -63,8 +64,8 @@ int bits_per_pixel(int depth) {
 
 }  // namespace
 
-const char* pcx_check(const OutputImage& image) {
-  return image.width() > kMaxSide || image.height() > kMaxSide ? kTooLarge : nullptr;
+void pcx_check(const OutputImage& image) {
+  if (image.width() > kMaxSide || image.height() > kMaxSide) throw kvfile::Error{kTooLarge};
 }
 
 void write_pcx(const OutputImage& image, const ColourMap& colours, ByteSink& out, std::ostream& err) {

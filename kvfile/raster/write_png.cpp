@@ -24,6 +24,7 @@
 #include <ostream>
 #include <string>
 
+#include "kvfile/error.h"
 #include "kvfile/raster/conversion.h"
 
 namespace rfconv {
@@ -110,7 +111,7 @@ void set_png_library(const char* name) {
 void load_png() {
   void* library = ::dlopen(png_library, RTLD_NOW | RTLD_LOCAL);
   if (library == nullptr)
-    fatal(false, "%s : cannot load the PNG library (Debian package libpng16-16)", png_library);
+    kvfile::fail_on(png_library, "cannot load the PNG library (Debian package libpng16-16)");
   const char* missing = nullptr;
   auto need = [&](const char* name, auto& function) {
     if (missing == nullptr && !bind(library, name, function)) missing = name;
@@ -129,13 +130,15 @@ void load_png() {
   need("png_write_info", libpng.write_info);
   need("png_write_row", libpng.write_row);
   need("png_write_end", libpng.write_end);
-  if (missing != nullptr) fatal(false, "%s : no %s in the PNG library (libpng 1.6)", png_library, missing);
+  if (missing != nullptr) {
+    kvfile::fail_on(png_library, kvfile::format("no %s in the PNG library (libpng 1.6)", missing));
+  }
 }
 
-const char* png_check(const OutputImage& image) {
-  if (image.width() == 0 || image.height() == 0) return "The PNG image requires at least one pixel";
-  if (image.width() > kMaxSide || image.height() > kMaxSide) return kTooLarge;
-  return nullptr;
+void png_check(const OutputImage& image) {
+  if (image.width() == 0 || image.height() == 0)
+    throw kvfile::Error{"The PNG image requires at least one pixel"};
+  if (image.width() > kMaxSide || image.height() > kMaxSide) throw kvfile::Error{kTooLarge};
 }
 
 void write_png(const OutputImage& image, const ColourMap& colours, ByteSink& out, std::ostream& err) {
@@ -150,7 +153,7 @@ void write_png(const OutputImage& image, const ColourMap& colours, ByteSink& out
   png_infop info = png != nullptr ? libpng.create_info_struct(png) : nullptr;
   if (info == nullptr) {
     libpng.destroy_write_struct(&png, nullptr);
-    fatal(false, "Not enough memory");
+    throw kvfile::Error{"Not enough memory", kvfile::ErrorKind::kMemory};
   }
   libpng.set_write_fn(png, &out, write_bytes, flush_bytes);
   const bool written = encode(png, info, image, colours, rows);

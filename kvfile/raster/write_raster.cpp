@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <ostream>
 
+#include "kvfile/error.h"
 #include "kvfile/raster/conversion.h"
 #include "kvfile/raster/raster.h"
 
@@ -24,10 +25,9 @@ constexpr long kMaxSide = 32767;  // width and height are signed 16-bit
 
 }  // namespace
 
-const char* raster_check(const OutputImage& image) {
-  if (image.width() > kMaxSide || image.height() > kMaxSide) return kTooLarge;
-  if (image.output_depth() > 2) return "Corvina image requires more than 4 colors";
-  return nullptr;
+void raster_check(const OutputImage& image) {
+  if (image.width() > kMaxSide || image.height() > kMaxSide) throw kvfile::Error{kTooLarge};
+  if (image.output_depth() > 2) throw kvfile::Error{"Corvina image requires more than 4 colors"};
 }
 
 void write_raster(const OutputImage& image, const ColourMap&, ByteSink& out, std::ostream& err) {

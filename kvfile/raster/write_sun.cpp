@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <ostream>
 
+#include "kvfile/error.h"
 #include "kvfile/raster/conversion.h"
 
 namespace rfconv {
@@ -34,10 +35,10 @@ int bits_per_pixel(const OutputImage& image) {
 
 }  // namespace
 
-const char* sun_check(const OutputImage& image) {
+void sun_check(const OutputImage& image) {
   const long long length = static_cast<long long>(row_length(image, bits_per_pixel(image))) * image.height();
   const bool fits = image.width() <= kMaxWord && image.height() <= kMaxWord && length <= kMaxWord;
-  return fits ? nullptr : kTooLarge;
+  if (!fits) throw kvfile::Error{kTooLarge};
 }
 
 void write_sun(const OutputImage& image, const ColourMap& colours, ByteSink& out, std::ostream& err) {

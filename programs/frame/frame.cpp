@@ -3,7 +3,6 @@
 #include <unistd.h>
 
 #include <csignal>
-#include <cstdarg>
 #include <cstdio>
 #include <exception>
 #include <filesystem>
@@ -15,22 +14,35 @@
 
 namespace kvframe {
 
-int guarded_main(int argc, char* argv[], RunFn run, int error_status) {
+const kvfile::Error kNotEnoughMemory{"Not enough memory", kvfile::ErrorKind::kMemory, {}};
+
+int Program::status_of(kvfile::ErrorKind kind) const {
+  switch (kind) {
+    case kvfile::ErrorKind::kWrite:
+      return write_status;
+    case kvfile::ErrorKind::kPrint:
+      return print_status;
+    default:
+      return error_status;
+  }
+}
+
+int guarded_main(int argc, char* argv[], const Program& program, RunFn run) {
   std::signal(SIGPIPE, SIG_IGN);  // a closed pipe is a write error, reported as such
   std::ios::sync_with_stdio(false);
-  // No exception ends the program unreported: what escapes the run (memory running out on the way) ends
-  // it with a message and the error status.
-  try {
-    std::vector<std::string> args(argv, argv + argc);
+  // Memory may run out while the arguments are taken: the guard of a frame of no command line (the
+  // program's own name, nothing to allocate) reports that as the run's own would.
+  const Frame frame(program, {}, std::cerr);
+  return frame.guard("<stdin>", [&] {
+    const std::vector<std::string> args(argv, argv + argc);
     return run(args, std::cin, std::cout, std::cerr);
-  } catch (const std::bad_alloc&) {
-    std::cerr << "Not enough memory\n";
-  } catch (const std::exception& e) {
-    std::cerr << e.what() << "\n";
-  } catch (...) {
-    std::cerr << "Internal error\n";
-  }
-  return error_status;
+  });
+}
+
+int run_guarded(const Program& program, RunFn run, const std::vector<std::string>& args, std::istream& in,
+                std::ostream& out, std::ostream& err) {
+  const Frame frame(program, {}, err);
+  return frame.guard("<stdin>", [&] { return run(args, in, out, err); });
 }
 
 std::string with_argument(std::string_view format, std::string_view argument) {
@@ -59,15 +71,18 @@ Frame::Frame(const Program& program, const std::vector<std::string>& args, std::
       err_(err),
       quiet_(quiet_option(args)) {}
 
-Frame::Frame(const Frame& run, std::ostream& err, bool quiet)
+Frame::Frame(const Frame& run, std::ostream& err, std::ostream& info, bool quiet)
     : program_(run.program_),
       program_name_(run.program_name_),
       err_(err),
+      info_(&info),
       usage_(run.usage_),
+      usage_alone_(run.usage_alone_),
       quiet_(quiet) {}
 
-Frame::Frame(const Frame& run, std::ostream& err, std::ostream& info, bool quiet) : Frame(run, err, quiet) {
-  info_ = &info;
+void Frame::set_usage(std::string after_message, std::optional<std::string> alone) {
+  usage_alone_ = alone ? std::move(*alone) : after_message;
+  usage_ = std::move(after_message);
 }
 
 void Frame::write_err(std::string_view text) const {
@@ -82,11 +97,15 @@ void Frame::write_banner() const {
   write_err("\n");
 }
 
-void Frame::fatal(std::string_view message, std::string_view after) const {
-  write_err(message);
-  write_err("\n");
-  write_err(after);
-  throw Exit{program_.error_status};
+int Frame::report(const kvfile::Error& error) const {
+  if (!error.message.empty()) {
+    write_err(error.message);
+    write_err("\n");
+    if (error.usage()) write_err(usage_);
+  } else if (error.usage()) {
+    write_err(usage_alone_);
+  }
+  return program_.status_of(error.kind);
 }
 
 bool Input::open() {
@@ -150,29 +169,6 @@ std::optional<std::string> folder_option(const std::vector<std::string>& args) {
   return folder;
 }
 
-int run_each(const Frame& frame, const std::vector<std::string>& args, std::string_view extension, RunFn run,
-             std::istream& in, std::ostream& out) {
-  std::vector<std::string> options{frame.program_name()};
-  size_t i = 1;
-  for (; i < args.size() && args[i].starts_with('-'); ++i) {
-    if (!(args[i].starts_with("-d") && args[i].size() > 2) && args[i] != "-q") options.push_back(args[i]);
-  }
-  options.push_back("-q");
-  const std::vector<std::string> files(args.begin() + static_cast<std::ptrdiff_t>(std::min(i, args.size())),
-                                       args.end());
-  if (files.empty()) {
-    frame.write_err(frame.usage());
-    return frame.program().error_status;
-  }
-  const Batch batch(frame, *folder_option(args), files, is_terminal(frame.err()));
-  return batch.run(extension, [&](const std::string& input, const std::string& output, const Frame& file) {
-    std::vector<std::string> one = options;
-    one.push_back(input);
-    one.push_back(output);
-    return run(one, in, out, file.err());
-  });
-}
-
 std::string terminal_refusal() {
   return "<stdout> : Binary output not written to a terminal: name the output file (ofname), use "
          "-d<folder>, or redirect it";
@@ -197,14 +193,12 @@ std::string Batch::output_of(const std::string& input, std::string_view extensio
   return (std::filesystem::path(folder_) / name).string();
 }
 
-bool Batch::make_folder() const {
+void Batch::make_folder() const {
   std::error_code ec;
-  if (is_directory(folder_)) return true;
+  if (is_directory(folder_)) return;
   if (!std::filesystem::create_directory(folder_, ec) && !is_directory(folder_)) {
-    frame_.write_err(folder_ + " : Cannot create\n");
-    return false;
+    kvfile::fail_on(folder_, "Cannot create", kvfile::ErrorKind::kOpen);
   }
-  return true;
 }
 
 std::optional<std::string> Batch::refusal(size_t index, const std::string& output,
@@ -213,12 +207,12 @@ std::optional<std::string> Batch::refusal(size_t index, const std::string& outpu
   const std::filesystem::path place = std::filesystem::weakly_canonical(output, ec);
   for (const std::string& input : inputs_) {
     if (std::filesystem::weakly_canonical(input, ec) == place || same_file(input, output)) {
-      return output + " : Would replace an input";
+      return "Would replace an input";
     }
   }
   for (size_t k = 0; k < index; ++k) {
     if (std::filesystem::weakly_canonical(output_of(inputs_[k], extension), ec) == place) {
-      return output + " : Would replace the output of " + inputs_[k];
+      return "Would replace the output of " + inputs_[k];
     }
   }
   return std::nullopt;

@@ -1,12 +1,14 @@
 // The frame that the four programs share: the guarded main, the banner, the usage line, --help and
-// --version, the input and the output files, the one fatal path and its Exit, and the run over many
-// inputs into one folder (-d). Each program keeps its own words: the frame is handed them.
+// --version, the input and the output files, the one place where an error (kvfile::Error, or an exception
+// on the way) becomes the program's message and exit status, and the run over many inputs into one folder
+// (-d). Each program keeps its own words: the frame is handed them.
 #pragma once
 
-#include <cstdarg>
 #include <fstream>
+#include <ios>
 #include <iosfwd>
 #include <istream>
+#include <new>
 #include <optional>
 #include <ostream>
 #include <span>
@@ -25,33 +27,29 @@ namespace kvframe {
 using RunFn = int (*)(const std::vector<std::string>& args, std::istream& in, std::ostream& out,
                       std::ostream& err);
 
-// The program's main: a closed pipe is a write error (SIGPIPE ignored), and no exception ends the program
-// unreported: what escapes the run ends it with its message and `error_status`.
-int guarded_main(int argc, char* argv[], RunFn run, int error_status);
-
-// What a program is called and how it fails.
+// What a program is called and the exit status of each way its run can fail.
 struct Program {
   const char* name;     // its own name, for the version line ("rfconv")
   const char* version;  // its own version ("2.0")
   const char* banner;   // the banner's name line, without the newline
   const char* notice;   // the banner's second line, the maker's notice, without the newline
-  int error_status;     // the status of a run that a fatal error ends
+  int error_status;     // the status of a run that an error ends
+  int write_status;     // ... that ends because its output could not be written (ErrorKind::kWrite)
+  int print_status;     // ... that ends because the printer or the screen failed (ErrorKind::kPrint)
+
+  int status_of(kvfile::ErrorKind kind) const;
 };
 
-// Thrown by Frame::fatal and caught by Frame::guard: the one way a run ends early.
-struct Exit {
-  int status;
-};
+// The program's main: a closed pipe is a write error (SIGPIPE ignored), and the run is run_guarded.
+int guarded_main(int argc, char* argv[], const Program& program, RunFn run);
 
-// Thrown by the logic of a run, which has no frame at hand (an option parser, a writer): the run's guard
-// writes the message and a newline, with the usage line after it when `usage`, and ends the run with the
-// error status, as Frame::fatal does.
-using Fatal = kvfile::Error;
+// The run on these streams, no exception ending it unreported: what escapes the run's own guard (memory
+// running out before it stands) is reported by a guard of the program's frame, as the run's would.
+int run_guarded(const Program& program, RunFn run, const std::vector<std::string>& args, std::istream& in,
+                std::ostream& out, std::ostream& err);
 
 // The format with its first "%s" replaced by the argument.
 std::string with_argument(std::string_view format, std::string_view argument);
-
-using kvfile::format_text;
 
 // --help and --version, each only as the one argument, answered on `out`: --help with the usage line and
 // `help`, --version with the name line and "<name> <version> (package <package> <version>)". The status
@@ -59,14 +57,21 @@ using kvfile::format_text;
 std::optional<int> help_or_version(const Program& program, const std::vector<std::string>& args,
                                    const std::string& usage_line, std::string_view help, std::ostream& out);
 
+// "Not enough memory": made before memory can run out, so that reporting it takes none.
+extern const kvfile::Error kNotEnoughMemory;
+
+// What a failed run does before its message: nothing.
+struct NoCleanUp {
+  void operator()(const kvfile::Error&) const {}
+};
+
 // One run's frame: where messages go and what the program is called as invoked.
 class Frame {
  public:
   // Quiet when the options hold -q.
   Frame(const Program& program, const std::vector<std::string>& args, std::ostream& err);
-  // The frame of one file of a run over many (-d): the same program and name, its own error stream.
-  Frame(const Frame& run, std::ostream& err, bool quiet);
-  // The same with the informational lines on a stream of their own, apart from the messages.
+  // The frame of one file of a run over many (-d): the same program, name and usage, its own error stream
+  // and a stream of its own for the informational lines, apart from the messages.
   Frame(const Frame& run, std::ostream& err, std::ostream& info, bool quiet);
 
   const Program& program() const { return program_; }
@@ -78,28 +83,38 @@ class Frame {
   bool quiet() const { return quiet_; }
   void set_quiet() { quiet_ = true; }
 
-  // What follows a message that calls for the usage line (the usage line and its newlines).
-  void set_usage(std::string text) { usage_ = std::move(text); }
-  const std::string& usage() const { return usage_; }
+  // What follows the message of a usage error (the usage line and its newlines), and what a usage error
+  // without a message writes: the same unless given.
+  void set_usage(std::string after_message, std::optional<std::string> alone = std::nullopt);
 
   void write_err(std::string_view text) const;
   // The two-line banner, unless the run is quiet.
   void write_banner() const;
-  // Writes the message and a newline, then `after` as it is (the usage line, the media list), and ends
-  // the run with the program's error status.
-  [[noreturn]] void fatal(std::string_view message, std::string_view after = {}) const;
-  // Runs `body`, returning its status; a fatal error ends it with the error status, memory running out
-  // with "Not enough memory", a failed read of the input (its file buffer throws) with "<input> : Read
-  // error".
-  template <class Body>
-  int guard(const std::string& input_name, Body body) const;
+
+  // The one place where an error becomes the run's message and exit status: the message and a newline
+  // (nothing for an empty one), for a usage error the usage text after it, and the program's status of
+  // the error's kind.
+  int report(const kvfile::Error& error) const;
+  // Runs `body`, returning its status. Whatever ends it early is reported: a kvfile::Error as it is, a
+  // failed read of the input (its file buffer throws) as "<input> : Read error", memory running out as
+  // "Not enough memory", any other exception by its text; `before`(the error) comes first (what the run
+  // puts out before its message).
+  template <class Body, class Before = NoCleanUp>
+  int guard(const std::string& input_name, Body body, Before before = {}) const;
 
  private:
+  template <class Before>
+  int failed(const kvfile::Error& error, Before& before) const {
+    before(error);
+    return report(error);
+  }
+
   const Program& program_;
   std::string program_name_;
   std::ostream& err_;
   std::ostream* info_ = &err_;
   std::string usage_;
+  std::string usage_alone_;
   bool quiet_ = false;
   mutable std::ostream null_{nullptr};
 };
@@ -165,31 +180,39 @@ std::string terminal_refusal();
 // no banner and no "Input :" or "Output:" line; its messages stay.
 bool quiet_option(const std::vector<std::string>& args);
 
-// A run over many inputs into one output folder (-d<folder>). Each input's output is named by the input's
-// base name (without its extension) and the format's extension; an output that exists is replaced, never
-// an input, nor the output of an earlier input of the run (two inputs of one base name). Each input is
-// converted on its own (a failure names its file and the others are still
-// converted), with a line on the error stream for it ("<input> -> <output>") before its messages, or,
-// when the error stream is a terminal and there are several inputs, a progress line that the messages
-// interrupt. Every message line of a file names the file: one that names neither the input nor its output
-// ("Premature EOF") gets the input's name before it ("<input> : Premature EOF"). On the terminal a
-// message that begins with the input's name itself replaces the progress line; before any other the
-// progress line stays, so that the messages stand under the input they belong to.
+// The -d<folder> of a command line (the last one among the options, the arguments from the first on that
+// begin with '-'), or nothing.
+std::optional<std::string> folder_option(const std::vector<std::string>& args);
+
+// A run over many inputs into one output folder (-d<folder>), with the options parsed once: `one`(the
+// file's frame, the input, its output) does the program's one-file job for each input and returns its
+// exit status. Each output is named by the input's base name (without its extension) and the format's
+// extension; an output that exists is replaced, never an input, nor the output of an earlier input of
+// the run (two inputs of one base name). Each input is done on its own (a failure names its file and the
+// others are still done), with a line on the error stream for it ("<input> -> <output>") before its
+// messages, or, when the error stream is a terminal and there are several inputs, a progress line that
+// the messages interrupt. Every message line of a file names the file: one that names neither the input
+// nor its output ("Premature EOF") gets the input's name before it ("<input> : Premature EOF"). On the
+// terminal a message that begins with the input's name itself replaces the progress line; before any
+// other the progress line stays, so that the messages stand under the input they belong to. Returns 0
+// when all went well, else the program's error status; without a file name it is a usage error.
+template <class One>
+int run_each(const Frame& frame, const std::string& folder, const std::vector<std::string>& files,
+             std::string_view extension, One one);
+
+// How run_each goes over the inputs.
 class Batch {
  public:
   // `terminal`: the error stream is a terminal's.
   Batch(const Frame& frame, std::string folder, std::vector<std::string> inputs, bool terminal);
   // The output of an input: the folder, the input's base name and ".<extension>".
   std::string output_of(const std::string& input, std::string_view extension) const;
-  // Converts every input with `one`(input, output, the file's frame), which returns the file's exit
-  // status; 0 when all went well, else the program's error status.
   template <class One>
   int run(std::string_view extension, One one) const;
 
  private:
-  // The folder made ready; false (with its message) when it cannot be.
-  bool make_folder() const;
-  // Why the output cannot be written for this input (it is one of the inputs), or nothing.
+  // The folder made ready; the error when it cannot be.
+  void make_folder() const;
   // Why the output cannot be written for input `index`: it is one of the inputs, or an earlier input's
   // output of this run; or nothing.
   std::optional<std::string> refusal(size_t index, const std::string& output,
@@ -205,34 +228,32 @@ class Batch {
   bool progress_;
 };
 
-// The -d<folder> of a command line (the last one among the options, the arguments from the first on that
-// begin with '-'), or nothing.
-std::optional<std::string> folder_option(const std::vector<std::string>& args);
-
-// A run over many inputs (-d<folder>) made of runs of the two-file form: for each input, `run` with the
-// command line's options but -d, and -q, then the input and its output, its messages on the error stream.
-// The banner is the caller's. Without a file name the usage text alone, and the error status.
-int run_each(const Frame& frame, const std::vector<std::string>& args, std::string_view extension, RunFn run,
-             std::istream& in, std::ostream& out);
+template <class One>
+int run_each(const Frame& frame, const std::string& folder, const std::vector<std::string>& files,
+             std::string_view extension, One one) {
+  if (files.empty()) throw kvfile::usage_error();
+  return Batch(frame, folder, files, is_terminal(frame.err())).run(extension, one);
+}
 
 template <class One>
 int Batch::run(std::string_view extension, One one) const {
-  if (!make_folder()) return frame_.program().error_status;
+  make_folder();
   size_t failures = 0;
   for (size_t i = 0; i < inputs_.size(); ++i) {
-    const std::string output = output_of(inputs_[i], extension);
-    start(i, inputs_[i], output);
+    const std::string& input = inputs_[i];
+    const std::string output = output_of(input, extension);
+    start(i, input, output);
     std::ostringstream info;
     std::ostringstream messages;
-    int status = frame_.program().error_status;
-    if (std::optional<std::string> refused = refusal(i, output, extension)) {
-      messages << *refused << "\n";
-    } else {
-      const Frame file(frame_, messages, info, frame_.quiet() || progress_);
-      status = one(inputs_[i], output, file);
-    }
+    const Frame file(frame_, messages, info, frame_.quiet() || progress_);
+    const int status = file.guard(input, [&] {
+      if (std::optional<std::string> refused = refusal(i, output, extension)) {
+        kvfile::fail_on(output, *refused, kvfile::ErrorKind::kOpen);
+      }
+      return one(file, input, output);
+    });
     if (status != 0) ++failures;
-    end(inputs_[i], output, info.str(), messages.str());
+    end(input, output, info.str(), messages.str());
   }
   if (progress_)
     frame_.write_err("\r\033[K" + std::to_string(inputs_.size()) + " inputs, " + std::to_string(failures) +
@@ -240,22 +261,21 @@ int Batch::run(std::string_view extension, One one) const {
   return failures > 0 ? frame_.program().error_status : 0;
 }
 
-template <class Body>
-int Frame::guard(const std::string& input_name, Body body) const {
+template <class Body, class Before>
+int Frame::guard(const std::string& input_name, Body body, Before before) const {
   try {
     return body();
-  } catch (const Exit& e) {
-    return e.status;
-  } catch (const Fatal& e) {
-    write_err(e.message + "\n");
-    if (e.usage()) write_err(usage_);
-    return program_.error_status;
+  } catch (const kvfile::Error& e) {
+    return failed(e, before);
   } catch (const std::ios_base::failure&) {
-    write_err(input_name + " : Read error\n");
+    return failed(kvfile::error_on(input_name, "Read error", kvfile::ErrorKind::kRead), before);
   } catch (const std::bad_alloc&) {
-    write_err("Not enough memory\n");
+    return failed(kNotEnoughMemory, before);
+  } catch (const std::exception& e) {
+    return failed(kvfile::Error{e.what()}, before);
+  } catch (...) {
+    return failed(kvfile::Error{"Internal error"}, before);
   }
-  return program_.error_status;
 }
 
 }  // namespace kvframe

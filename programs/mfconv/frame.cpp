@@ -17,11 +17,18 @@
 
 namespace mfconv {
 
+constexpr kvframe::Program kProgram = {
+    .name = "mfconv",
+    .version = "1.0",
+    .banner = "KV6040/KV6045 - Measurement File Conversion Utility, Version 1.0",
+    .notice = "Linux edition, free to copy and use.",
+    .error_status = 1,
+    .write_status = 1,
+    .print_status = 1,
+};
+
 namespace {
 
-constexpr kvframe::Program kProgram = {"mfconv", "1.0",
-                                       "KV6040/KV6045 - Measurement File Conversion Utility, Version 1.0",
-                                       "Linux edition, free to copy and use.", 1};
 // The VCD's version line: the program's name line.
 constexpr const char* kBanner = kProgram.banner;
 // The usage line and the help around the formats' part, which the rows make.
@@ -69,19 +76,19 @@ void read_other(RecordingInput& recording, const std::string& input_name, bool r
     mfprint::decode(recording, input_name,
                     mfprint::kHeader | (reference ? mfprint::kNewMeas : mfprint::kRefMeas), other);
     capture.measurements[reference ? 0 : 1] = std::move(other.capture.measurements[reference ? 0 : 1]);
-  } catch (const mfprint::Fatal&) {
+  } catch (const kvfile::Error&) {
   } catch (const std::ios_base::failure&) {
   }
 }
 
 // Converts the input and writes the document to the output that `open_output` opens once the walk has
-// found the file whole; returns false when a write fell short. `fail` ends the run with a message, `note`
-// tells the user something that does not stop it. The JSON is made of the reports of one walk over the
-// whole file, kept until the walk has ended; the other formats are written from the capture of what they
-// read.
-template <class OpenOutput, class Fail, class Note>
+// found the file whole; returns false when a write fell short. A file that does not hold what the format
+// shows ends the run (kvfile::Error); `note` tells the user something that does not stop it. The JSON is
+// made of the reports of one walk over the whole file, kept until the walk has ended; the other formats
+// are written from the capture of what they read.
+template <class OpenOutput, class Note>
 bool convert(const Options& options, std::istream& in, const std::string& input_name, OpenOutput open_output,
-             Fail fail, Note note) {
+             Note note) {
   using namespace mfprint;
   const FormatRow& format = *format_of(options.format);
   if (format.write == nullptr) {
@@ -115,7 +122,7 @@ bool convert(const Options& options, std::istream& in, const std::string& input_
       std::string where =
           both ? "either measurement"
                : std::string("the ") + kMeasurementNames[options.reference ? 1 : 0] + " measurement";
-      fail(input_name + " : No " + kind + " in " + where + "; " + holdings(capture));
+      kvfile::fail_on(input_name, "No " + kind + " in " + where + "; " + holdings(capture));
     }
     // Both measurements, one of them without samples of the kind: the waveform shows the other alone.
     for (size_t m = 0; both && m < capture.measurements.size(); ++m) {
@@ -128,76 +135,77 @@ bool convert(const Options& options, std::istream& in, const std::string& input_
   return sink.flush();
 }
 
-}  // namespace
-
-int run(const std::vector<std::string>& args, std::istream& in, std::ostream& out, std::ostream& err) {
-  kvframe::Frame frame(kProgram, args, err);
-  const std::string& program_name = frame.program_name();
-  std::string usage = usage_line(program_name);
-  usage.pop_back();  // the newline
-  if (auto answered = kvframe::help_or_version(kProgram, args, usage, help_text(), out)) return *answered;
-  frame.set_usage(usage_line(program_name) + "\n");
-  // Ends the run with the message (and the usage line); nothing has been written to the output.
-  const auto fail = [&](const std::string& message, bool usage_follows = false) {
-    if (message.empty()) frame.fatal(usage);  // the usage line alone
-    frame.fatal(message, usage_follows ? frame.usage() : "");
-  };
+// One conversion from the input to the output that `options.files` name (none: standard input and
+// output), its failure reported on the frame: the exit status. Nothing is written to the output after an
+// error, and a file that the run created does not stay after a failed write.
+int convert_one(const kvframe::Frame& frame, Options options, std::istream& in, std::ostream& out) {
   std::string input_name = "<stdin>";
-  const int status = frame.guard(input_name, [&] {
-    frame.write_banner();
-    Options options;
-    try {
-      options = parse_command_line(args);
-    } catch (const CommandLineError& e) {
-      fail(e.message, e.usage);
-    }
-    if (!options.folder.empty()) {
-      // Many files: a run of its own for each, into the folder.
-      const char* extension = format_of(options.format)->extension;
-      frame.set_usage(usage_line(program_name));
-      return kvframe::run_each(frame, args, extension != nullptr ? extension : "out", run, in, out);
-    }
+  return frame.guard(input_name, [&] {
     // Without -f the output's name may choose the format.
     if (!options.format_chosen && options.files.size() >= 2) {
       if (const FormatRow* named = format_for_name(options.files[1])) options.format = named->letter;
     }
     if (format_of(options.format)->binary && options.files.size() < 2 && kvframe::is_terminal(out)) {
-      fail(kvframe::terminal_refusal());
+      throw kvfile::Error{kvframe::terminal_refusal()};
     }
 
     kvframe::Input input(options.files.empty() ? std::string() : options.files[0], !options.files.empty(),
                          in);
     input_name = input.name();
-    if (!input.open()) fail(input_name + " : Cannot open");
+    if (!input.open()) kvfile::fail_on(input_name, "Cannot open", kvfile::ErrorKind::kOpen);
     // Writing over the input would destroy the measurement file.
     kvframe::Output output(options.files.size() >= 2 ? options.files[1] : std::string(),
                            options.files.size() >= 2, out);
     const std::string output_name = output.name();
     if (output.to_file() && kvframe::same_file(options.files[0], options.files[1])) {
-      fail(output_name + " : Cannot create");
+      kvfile::fail_on(output_name, "Cannot create", kvfile::ErrorKind::kOpen);
     }
 
     // The output file is created only when there is a document to write.
     auto open_output = [&]() -> std::streambuf* {
-      if (!output.open()) fail(output_name + " : Cannot create");
+      if (!output.open()) kvfile::fail_on(output_name, "Cannot create", kvfile::ErrorKind::kOpen);
       return output.stream().rdbuf();
     };
-    bool written = false;
-    try {
-      written = convert(
-          options, input.stream(), input_name, open_output, [&](const std::string& m) { fail(m); },
-          [&](const std::string& m) { frame.write_err(m + "\n"); });
-    } catch (const mfprint::Fatal& e) {
-      frame.fatal(e.message);
-    }
+    const bool written = convert(options, input.stream(), input_name, open_output,
+                                 [&](const std::string& m) { frame.write_err(m + "\n"); });
     input.close();
     if (!output.close() || !written) {
       // A cut document would pass for a whole one: a file that this run created does not stay (a device
       // or a file that was there before is left alone).
       output.discard();
-      fail(output_name + " : Write error");
+      kvfile::fail_on(output_name, "Write error", kvfile::ErrorKind::kWrite);
     }
     return 0;
+  });
+}
+
+}  // namespace
+
+int run(const std::vector<std::string>& args, std::istream& in, std::ostream& out, std::ostream& err) {
+  kvframe::Frame frame(kProgram, args, err);
+  const std::string& program_name = frame.program_name();
+  const int status = frame.guard("<stdin>", [&] {
+    std::string usage = usage_line(program_name);
+    if (auto answered =
+            kvframe::help_or_version(kProgram, args, usage.substr(0, usage.size() - 1), help_text(), out)) {
+      return *answered;
+    }
+    // After a message the usage line and a blank line; alone, the usage line.
+    frame.set_usage(usage + "\n", usage);
+    frame.write_banner();
+    const Options options = parse_command_line(args);
+    if (!options.folder.empty()) {
+      // Many files, the options parsed once: each output into the folder.
+      const char* extension = format_of(options.format)->extension;
+      return kvframe::run_each(
+          frame, options.folder, options.files, extension != nullptr ? extension : "out",
+          [&](const kvframe::Frame& file, const std::string& input, const std::string& output) {
+            Options one = options;
+            one.files = {input, output};
+            return convert_one(file, std::move(one), in, out);
+          });
+    }
+    return convert_one(frame, options, in, out);
   });
   err.flush();
   return status;

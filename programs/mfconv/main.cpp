@@ -2,5 +2,5 @@
 #include "programs/mfconv/mfconv.h"
 
 int main(int argc, char* argv[]) {
-  return kvframe::guarded_main(argc, argv, mfconv::run, 1);
+  return kvframe::guarded_main(argc, argv, mfconv::kProgram, mfconv::run);
 }

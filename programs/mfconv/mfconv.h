@@ -7,15 +7,17 @@
 
 #include "kvfile/outputs/conversion.h"
 
+namespace kvframe {
+struct Program;
+}
+
 namespace mfconv {
 
-// Thrown for a bad command line: the message (with the argument) and whether the usage line follows.
-struct CommandLineError {
-  std::string message;
-  bool usage;
-};
+// Its name, version, banner and exit statuses.
+extern const kvframe::Program kProgram;
 
-// Options first, then at most two file names; throws CommandLineError.
+// Options first, then at most two file names (any number with -d); a bad command line throws the
+// kvfile::Error of kind kUsage with the message naming the argument (empty: the usage line alone).
 Options parse_command_line(const std::vector<std::string>& args);
 
 // Runs the whole program: args[0] is the program name as invoked, then the command line. `in` and `out`

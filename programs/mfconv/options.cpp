@@ -7,6 +7,7 @@
 //   -t<n><unit>      the sample period: an integer from 1 and ns, us, ms or s
 //   -d<folder>       every file name is an input, each output into the folder
 //   -q               no banner
+#include "kvfile/error.h"
 #include "kvfile/outputs/conversion.h"
 #include "programs/mfconv/mfconv.h"
 
@@ -68,11 +69,11 @@ Options parse_command_line(const std::vector<std::string>& args) {
       continue;
     }
     if (arg.size() < 2 || std::string_view("fmklt").find(arg[1]) == std::string_view::npos) {
-      throw CommandLineError{arg + " : Unknown option", true};
+      throw kvfile::usage_error(arg + " : Unknown option");
     }
     if (arg[1] == 't') {
       if (!parse_period(std::string_view(arg).substr(2), options)) {
-        throw CommandLineError{arg + " : Invalid period", true};
+        throw kvfile::usage_error(arg + " : Invalid period");
       }
       continue;
     }
@@ -85,14 +86,14 @@ Options parse_command_line(const std::vector<std::string>& args) {
     for (const Choice& row : kChoices) {
       if (arg == row.option) choice = &row;
     }
-    if (choice == nullptr) throw CommandLineError{arg + " : Invalid option", true};
+    if (choice == nullptr) throw kvfile::usage_error(arg + " : Invalid option");
     choice->apply(options);
   }
   if (options.both && !format_of(options.format)->takes_both) {
-    throw CommandLineError{std::string("-mb : Not with -f") + options.format, true};
+    throw kvfile::usage_error(std::string("-mb : Not with -f") + options.format);
   }
   options.files.assign(args.begin() + static_cast<std::ptrdiff_t>(std::min(i, args.size())), args.end());
-  if (options.files.size() > 2 && options.folder.empty()) throw CommandLineError{{}, true};
+  if (options.files.size() > 2 && options.folder.empty()) throw kvfile::usage_error();
   return options;
 }
 

@@ -2,5 +2,5 @@
 #include "programs/mfprint/mfprint.h"
 
 int main(int argc, char* argv[]) {
-  return kvframe::guarded_main(argc, argv, mfprint::run, 1);
+  return kvframe::guarded_main(argc, argv, mfprint::kProgram, mfprint::run);
 }

@@ -5,7 +5,14 @@
 #include <string>
 #include <vector>
 
+namespace kvframe {
+struct Program;
+}
+
 namespace mfprint {
+
+// Its name, version, banner and exit statuses.
+extern const kvframe::Program kProgram;
 
 // Runs the whole program: args[0] is the program name as invoked, then the command line. `in` and `out`
 // stand for the standard input and output (used when no file names are given), `err` for the standard

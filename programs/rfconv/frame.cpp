@@ -16,11 +16,19 @@
 
 namespace rfconv {
 
+// A close of the output that fails ends the run with 255, every other error with 1.
+constexpr kvframe::Program kProgram = {
+    .name = "rfconv",
+    .version = "2.0",
+    .banner = "KV6040/KV6045 - Raster File Conversion Utility, Version 2.0",
+    .notice = "Screen dumps of the KV6040/KV6045 logic analyzers, converted for Linux.",
+    .error_status = 1,
+    .write_status = 255,
+    .print_status = 1,
+};
+
 namespace {
 
-constexpr kvframe::Program kProgram = {
-    "rfconv", "2.0", "KV6040/KV6045 - Raster File Conversion Utility, Version 2.0",
-    "Screen dumps of the KV6040/KV6045 logic analyzers, converted for Linux.", 1};
 // The usage line: its formats come from the rows of the writers.
 constexpr const char* kUsageHead = "Usage : %s [-b<w>[:<h>]] [-c<i>=<R>:<G>:<B>] ";
 constexpr const char* kUsageTail = " [-i] [-p<cv>=<i>] [-r] [-s<w>[:<h>]] [ifname [ofname]]";
@@ -72,15 +80,13 @@ std::string help_text() {
 // Loads the raster file named on the command line, or standard input, turned if asked.
 void load(const kvframe::Frame& frame, const Conversion& conv, std::istream& std_in, raster::Image& image) {
   kvframe::Input input(conv.input_name, std_in);
-  if (!input.open()) frame.fatal(input.name() + " : Cannot open");
-  raster::Load status = raster::load_raster(input.stream(), conv.rotate, &frame.info(), image);
-  if (status != raster::Load::kOk) {
-    // The loader's messages name the input where they have a "%s".
-    frame.fatal(kvframe::with_argument(raster::load_message(status, true), input.name()));
-  }
+  if (!input.open()) kvfile::fail_on(input.name(), "Cannot open", kvfile::ErrorKind::kOpen);
+  const raster::Load status = raster::load_raster(input.stream(), conv.rotate, &frame.info(), image);
+  if (status != raster::Load::kOk) throw raster::load_error(status, input.name());
 }
 
-// One conversion, from the input to the output that `conv` names: the exit status.
+// One conversion, from the input to the output that `conv` names, its failure reported on the frame: the
+// exit status.
 int convert(const kvframe::Frame& frame, const Conversion& conv, std::istream& in, std::ostream& out) {
   std::unique_ptr<ByteSink> sink;
   kvframe::Output output(conv.output_name, out);
@@ -91,10 +97,10 @@ int convert(const kvframe::Frame& frame, const Conversion& conv, std::istream& i
     const Writer* writer = find_writer(conv.format);
     // Every error that the header and the options decide ends the run here, before the output is made:
     // a file named as the output stays as it was.
-    if (const char* refused = writer->check(picture)) frame.fatal(refused);
+    writer->check(picture);
     if (writer->load != nullptr) writer->load();
 
-    if (!output.open()) frame.fatal(output.name() + " : Cannot create");
+    if (!output.open()) kvfile::fail_on(output.name(), "Cannot create", kvfile::ErrorKind::kOpen);
     sink = std::make_unique<ByteSink>(output.stream());
     writer->write(picture, conv.colour_map, *sink, frame.info());
 
@@ -102,10 +108,7 @@ int convert(const kvframe::Frame& frame, const Conversion& conv, std::istream& i
     // failure: the image is incomplete, and the user is told so.
     sink->flush();
     sink.reset();
-    if (!output.close()) {
-      frame.write_err(output.name() + " : Write error\n");
-      return 255;
-    }
+    if (!output.close()) kvfile::fail_on(output.name(), "Write error", kvfile::ErrorKind::kWrite);
     return 0;
   });
   if (sink) sink->flush();
@@ -119,33 +122,33 @@ int convert(const kvframe::Frame& frame, const Conversion& conv, std::istream& i
 
 int run(const std::vector<std::string>& args, std::istream& in, std::ostream& out, std::ostream& err) {
   kvframe::Frame frame(kProgram, args, err);
-  const std::string usage = usage_line(frame.program_name());
-  if (auto answered = kvframe::help_or_version(kProgram, args, usage, help_text(), out)) return *answered;
-  frame.set_usage(usage + "\n");
   const int status = frame.guard("<stdin>", [&] {
+    const std::string usage = usage_line(frame.program_name());
+    if (auto answered = kvframe::help_or_version(kProgram, args, usage, help_text(), out)) return *answered;
+    frame.set_usage(usage + "\n");
     frame.write_banner();
     Conversion conv;
-    std::vector<std::string> files = parse_command_line(args, conv);
+    const std::vector<std::string> files = parse_command_line(args, conv);
     if (!conv.folder.empty()) {
-      // Many inputs into one folder, each output named by the format's extension.
-      if (files.empty()) frame.fatal(usage);
-      const kvframe::Batch batch(frame, conv.folder, files, kvframe::is_terminal(err));
-      return batch.run(find_writer(conv.format)->extensions[0],
-                       [&](const std::string& input, const std::string& output, const kvframe::Frame& file) {
-                         Conversion one = conv;
-                         one.input_name = input;
-                         one.output_name = output;
-                         return convert(file, one, in, out);
-                       });
+      // Many inputs into one folder, the options parsed once, each output named by the format's extension.
+      return kvframe::run_each(
+          frame, conv.folder, files, find_writer(conv.format)->extensions[0],
+          [&](const kvframe::Frame& file, const std::string& input, const std::string& output) {
+            Conversion one = conv;
+            one.input_name = input;
+            one.output_name = output;
+            return convert(file, one, in, out);
+          });
     }
-    if (files.size() > 2) frame.fatal(usage);
+    if (files.size() > 2) throw kvfile::usage_error();
     if (files.size() >= 1) conv.input_name = files[0];
     if (files.size() >= 2) conv.output_name = files[1];
     // Without -f the output's name may choose the format.
     if (!conv.format_chosen) {
       if (const Writer* named = writer_for_name(conv.output_name)) conv.format = named->letter;
     }
-    if (conv.output_name.empty() && kvframe::is_terminal(out)) frame.fatal(kvframe::terminal_refusal());
+    if (conv.output_name.empty() && kvframe::is_terminal(out))
+      throw kvfile::Error{kvframe::terminal_refusal()};
     return convert(frame, conv, in, out);
   });
   out.flush();

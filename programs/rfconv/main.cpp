@@ -2,5 +2,5 @@
 #include "programs/rfconv/rfconv.h"
 
 int main(int argc, char* argv[]) {
-  return kvframe::guarded_main(argc, argv, rfconv::run, 1);
+  return kvframe::guarded_main(argc, argv, rfconv::kProgram, rfconv::run);
 }

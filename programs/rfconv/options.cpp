@@ -12,6 +12,7 @@
 //   -q                       quiet: no banner, no "Input :" or "Output:" line (nothing after the q)
 #include <utility>
 
+#include "kvfile/error.h"
 #include "kvfile/raster/conversion.h"
 #include "programs/rfconv/rfconv.h"
 
@@ -142,9 +143,9 @@ std::vector<std::string> parse_command_line(const std::vector<std::string>& args
     for (const Option& row : kOptions) {
       if (arg.size() >= 2 && row.letter == arg[1]) option = &row;
     }
-    if (option == nullptr) fatal(true, "%s : Unknown option", arg.c_str());
+    if (option == nullptr) throw kvfile::usage_error(arg + " : Unknown option");
     Cursor value{arg, 2};
-    if (!option->apply(value, conversion)) fatal(true, "%s : Invalid option", arg.c_str());
+    if (!option->apply(value, conversion)) throw kvfile::usage_error(arg + " : Invalid option");
   }
   return {args.begin() + static_cast<long>(std::min(i, args.size())), args.end()};
 }

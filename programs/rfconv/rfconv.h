@@ -8,9 +8,17 @@
 
 #include "kvfile/raster/conversion.h"
 
+namespace kvframe {
+struct Program;
+}
+
 namespace rfconv {
 
-// Parses the options into the conversion state, in the order given, and returns the file names.
+// Its name, version, banner and exit statuses.
+extern const kvframe::Program kProgram;
+
+// Parses the options into the conversion state, in the order given, and returns the file names; a bad
+// option throws the kvfile::Error of kind kUsage.
 std::vector<std::string> parse_command_line(const std::vector<std::string>& args, Conversion& conversion);
 
 // Runs the whole program: args[0] is the program name as invoked, then the command line. `in` and `out`

@@ -5,6 +5,7 @@
 #include <istream>
 #include <memory>
 #include <ostream>
+#include <sstream>
 #include <string>
 
 #include "kvfile/printer/bit_image.h"
@@ -15,14 +16,20 @@
 
 namespace rfprint {
 
+// Usage, file and load errors end the run with 255, a print job that failed (the printer's definition, the
+// printer stream, the screen) with 1.
+constexpr kvframe::Program kProgram = {
+    .name = "rfprint",
+    .version = "1.0",
+    .banner = "KV6040/KV6045 - Raster File Print Utility, Version 1.0",
+    .notice = "Screen dumps of the KV6040/KV6045 logic analyzers, printed from Linux.",
+    .error_status = 255,
+    .write_status = 1,
+    .print_status = 1,
+};
+
 namespace {
 
-constexpr int kStatusFatal = 255;  // usage, file and load errors
-constexpr int kStatusFailed = 1;   // a print job that failed
-
-constexpr kvframe::Program kProgram = {
-    "rfprint", "1.0", "KV6040/KV6045 - Raster File Print Utility, Version 1.0",
-    "Screen dumps of the KV6040/KV6045 logic analyzers, printed from Linux.", kStatusFatal};
 constexpr const char* kUsage = "Usage : %s -p<medium> [ifname [ofname]]";
 // --help: the usage line, then this and the media listing.
 constexpr const char* kHelp =
@@ -48,17 +55,19 @@ std::string media_list() {
   return text + "\n";
 }
 
-// PrinterOpen, the printing variant chosen by flag 1, PrinterClose. 0, or 1 when any of them failed.
-int print_job(const Medium& medium, const raster::Image& image, std::ostream& printer, std::ostream& err) {
-  printer_attach(printer, err);
+// PrinterOpen, the printing variant chosen by flag 1, PrinterClose, the engine's messages to `messages`;
+// false when any of them failed.
+bool print_job(const Medium& medium, const raster::Image& image, std::ostream& printer,
+               std::ostream& messages) {
+  printer_attach(printer, messages);
   medium.set_up();
   if (PrinterOpen() != 0) {
-    err << "PrinterOpen failed\n";
-    return kStatusFailed;
+    messages << "PrinterOpen failed\n";
+    return false;
   }
   const int printed = printer_flag(1) ? print_raster_lines(image) : print_column_bands(image);
   const int closed = PrinterClose();
-  return printed == 0 && closed == 0 ? 0 : kStatusFailed;
+  return printed == 0 && closed == 0;
 }
 
 // The extension of the printer streams that -d names: the page description's, or a printer's.
@@ -66,7 +75,16 @@ const char* extension_of(const Medium& medium) {
   return std::string_view(medium.name).starts_with("Postscript") ? "ps" : "prn";
 }
 
-// One print (or the screen display) of the input to the printer stream, as named: the exit status.
+// The error of a dump that did not load. rfprint's messages of a dump that is not a whole raster file name
+// no file (a read error does).
+kvfile::Error dump_error(raster::Load status, const std::string& input_name) {
+  kvfile::Error error = raster::load_error(status, input_name);
+  if (error.kind != kvfile::ErrorKind::kFailure) return error;
+  return kvfile::Error{std::string(error.bare()), error.kind, {}};
+}
+
+// One print (or the screen display) of the input to the printer stream, as named, its failure reported
+// on the frame: the exit status.
 int print_one(const kvframe::Frame& frame, const Medium& medium, const std::vector<std::string>& files,
               std::istream& in, std::ostream& out) {
   const std::string input_name = files.size() > 0 ? files[0] : std::string();
@@ -74,30 +92,34 @@ int print_one(const kvframe::Frame& frame, const Medium& medium, const std::vect
   kvframe::Input input(input_name, files.size() > 0, in);
   // The screen writes no printer byte, and never opens the printer stream.
   kvframe::Output printer(output_name, files.size() > 1 && medium.set_up != nullptr, out);
-  std::ostream& err = frame.err();
   return frame.guard(input.name(), [&] {
-    if (!input.open()) frame.fatal(input.name() + " : cannot open");
+    if (!input.open()) kvfile::fail_on(input.name(), "cannot open", kvfile::ErrorKind::kOpen);
     // Writing the printer stream over the input (under any of its names) would destroy the dump.
     if (printer.to_file() && kvframe::same_file(input_name, output_name)) {
-      frame.fatal(output_name + " : cannot open");
+      kvfile::fail_on(output_name, "cannot open", kvfile::ErrorKind::kOpen);
     }
 
     raster::Image image;
-    if (!raster::load_raster(input.stream(), err, image, input.name())) throw kvframe::Exit{kStatusFatal};
+    const raster::Load loaded = raster::load_raster(input.stream(), false, nullptr, image);
+    if (loaded != raster::Load::kOk) throw dump_error(loaded, input.name());
     // The printer stream is created only for a dump that has been read whole, so that a run that fails
     // on its input leaves the file named as the output as it was.
-    if (!printer.open()) frame.fatal(output_name + " : cannot open");
-    int result = 0;
-    if (medium.set_up == nullptr) {
-      result = show_screen(image, err);
-    } else {
-      result = print_job(medium, image, printer.stream(), err);
+    if (!printer.open()) kvfile::fail_on(output_name, "cannot open", kvfile::ErrorKind::kOpen);
+    // The engine and the screen say what goes wrong as they work: their messages are the error of a job
+    // that fails.
+    std::ostringstream messages;
+    const bool done = medium.set_up == nullptr ? show_screen(image, messages) == 0
+                                               : print_job(medium, image, printer.stream(), messages);
+    std::string said = messages.str();
+    if (!done) {
+      if (said.ends_with('\n')) said.pop_back();
+      throw kvfile::Error{std::move(said), kvfile::ErrorKind::kPrint, {}};
     }
-    if (printer.to_file() && !printer.close() && result == 0) {
-      err << output_name << " : cannot close\n";
-      result = kStatusFailed;
+    frame.write_err(said);
+    if (printer.to_file() && !printer.close()) {
+      kvfile::fail_on(output_name, "cannot close", kvfile::ErrorKind::kWrite);
     }
-    return result;
+    return 0;
   });
 }
 
@@ -106,10 +128,6 @@ int print_one(const kvframe::Frame& frame, const Medium& medium, const std::vect
 int run(const std::vector<std::string>& args, std::istream& in, std::ostream& out, std::ostream& err) {
   // Quiet only by a -q before the medium option (below), not by one after it.
   kvframe::Frame frame(kProgram, {args.begin(), args.begin() + (args.empty() ? 0 : 1)}, err);
-  const std::string usage = kvframe::with_argument(kUsage, frame.program_name());
-  if (auto answered = kvframe::help_or_version(kProgram, args, usage, kHelp + media_list(), out)) {
-    return *answered;
-  }
   // Before the medium option: -q and -d<folder>.
   size_t at = 1;
   std::string folder;
@@ -119,31 +137,41 @@ int run(const std::vector<std::string>& args, std::istream& in, std::ostream& ou
     if (args[at].starts_with("-d")) folder = args[at].substr(2);
   }
   const int status = frame.guard(args.size() > at + 1 ? args[at + 1] : "<stdin>", [&] {
+    const std::string usage = kvframe::with_argument(kUsage, frame.program_name());
+    if (auto answered = kvframe::help_or_version(kProgram, args, usage, kHelp + media_list(), out)) {
+      return *answered;
+    }
+    frame.set_usage(usage + "\n");
     frame.write_banner();
-    if (args.size() <= at || args[at].rfind("-p", 0) != 0) frame.fatal(usage);
+    if (args.size() <= at || args[at].rfind("-p", 0) != 0) throw kvfile::usage_error();
     const Medium* medium = find_medium(std::string_view(args[at]).substr(2));
-    if (medium == nullptr) frame.fatal(usage, media_list());
+    if (medium == nullptr) {
+      // A medium it does not know: the usage line and the media.
+      frame.set_usage(usage + "\n", usage + "\n" + media_list());
+      throw kvfile::usage_error();
+    }
     const std::vector<std::string> files(args.begin() + static_cast<std::ptrdiff_t>(at) + 1, args.end());
     // -q or -d<folder> after the medium would be taken for a file name: said so before anything is opened.
     for (const std::string& file : files) {
       if (file == "-q" || (file.starts_with("-d") && file.size() > 2)) {
-        frame.fatal(kvframe::with_argument(kOptionAfterMedium, file), usage + "\n");
+        throw kvfile::usage_error(kvframe::with_argument(kOptionAfterMedium, file));
       }
     }
     if (!folder.empty()) {
-      // Many dumps, each printer stream into the folder; the screen shows one dump at a time.
-      if (files.empty() || medium->set_up == nullptr) frame.fatal(usage);
-      const kvframe::Batch batch(frame, folder, files, kvframe::is_terminal(err));
-      return batch.run(extension_of(*medium),
-                       [&](const std::string& input, const std::string& output, const kvframe::Frame& file) {
-                         return print_one(file, *medium, {input, output}, in, out);
-                       });
+      // Many dumps, the options parsed once, each printer stream into the folder; the screen shows one
+      // dump at a time.
+      if (medium->set_up == nullptr) throw kvfile::usage_error();
+      return kvframe::run_each(
+          frame, folder, files, extension_of(*medium),
+          [&](const kvframe::Frame& file, const std::string& input, const std::string& output) {
+            return print_one(file, *medium, {input, output}, in, out);
+          });
     }
     // Too many file names are refused before anything is opened: a mistyped command line must not
     // empty the file named as the output.
-    if (files.size() > 2) frame.fatal(usage);
+    if (files.size() > 2) throw kvfile::usage_error();
     if (files.size() < 2 && medium->set_up != nullptr && kvframe::is_terminal(out)) {
-      frame.fatal(kvframe::terminal_refusal());
+      throw kvfile::Error{kvframe::terminal_refusal()};
     }
     return print_one(frame, *medium, files, in, out);
   });

@@ -2,5 +2,5 @@
 #include "programs/rfprint/rfprint.h"
 
 int main(int argc, char* argv[]) {
-  return kvframe::guarded_main(argc, argv, rfprint::run, 255);
+  return kvframe::guarded_main(argc, argv, rfprint::kProgram, rfprint::run);
 }

@@ -6,7 +6,14 @@
 #include <string>
 #include <vector>
 
+namespace kvframe {
+struct Program;
+}
+
 namespace rfprint {
+
+// Its name, version, banner and exit statuses.
+extern const kvframe::Program kProgram;
 
 // Runs the whole program: args[0] is the program name as invoked, then "-p<medium>" and at most two file
 // names. `in` is the standard input (the raster file when no input file is named), `out` the standard

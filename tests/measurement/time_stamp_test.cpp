@@ -52,7 +52,7 @@ class StampListing {
       body(walk_);
       walk_.finish();
       return true;
-    } catch (const mfprint::Fatal& e) {
+    } catch (const kvfile::Error& e) {
       err_ << e.message << "\n";
       return false;
     }

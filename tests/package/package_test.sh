@@ -14,8 +14,11 @@ source "$src/tests/package/library.sh"
 
 cpack -G DEB --config "$build/CPackConfig.cmake" -B "$work/out" >"$work/cpack.log" 2>&1 ||
   { cat "$work/cpack.log" >&2; fail "cpack failed"; }
+# The programs' package and the library's; python3-kvfile beside them (when the module is built) has a test
+# of its own.
 debs=$(cd "$work/out" && for d in *.deb; do echo "${d%%_*}"; done | sort | tr '\n' ' ')
-[[ $debs == "kvfile libkvfile-dev " ]] || fail "cpack made other packages than kvfile and libkvfile-dev: $debs"
+[[ $debs == "kvfile libkvfile-dev " || $debs == "kvfile libkvfile-dev python3-kvfile " ]] ||
+  fail "cpack made other packages than kvfile, libkvfile-dev (and python3-kvfile): $debs"
 deb=$(ls "$work"/out/kvfile_*.deb)
 dev=$(ls "$work"/out/libkvfile-dev_*.deb)
 
@@ -86,9 +89,10 @@ for f in lib/$multiarch/libkvfile.a lib/$multiarch/pkgconfig/kvfile.pc lib/$mult
 done
 if grep '^usr/bin/' "$work/dev-files" >&2; then fail "libkvfile-dev holds programs"; fi
 [[ $(awk '{ print $2 }' "$work/dev-contents" | sort -u) == root/root ]] || fail "libkvfile-dev's files are not root's"
-# Both packages install together: no file in both.
-both=$(comm -12 <(dev_files "$work/contents") "$work/dev-files")
-[[ -z $both ]] || fail "files in both packages: $both"
+# The packages install together: no file in two of them.
+for package in "$work"/out/*.deb; do dpkg-deb -c "$package" | awk '$1 !~ /^d/ { print $NF }'; done | sort | uniq -d \
+  >"$work/shared-files"
+[[ ! -s $work/shared-files ]] || fail "files in two packages: $(cat "$work/shared-files")"
 
 # The unpacked programs at work, against the golden listing and the programs of the build.
 dpkg-deb -x "$deb" "$work/root"

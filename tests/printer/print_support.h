@@ -57,9 +57,9 @@ inline std::string messages(const std::string& err) {
 
 inline raster::Image load(const kvtest::RasterFile& file) {
   std::istringstream in(file.bytes());
-  std::ostringstream err;
   raster::Image image;
-  EXPECT_TRUE(raster::load_raster(in, err, image)) << err.str();
+  const raster::Load status = raster::load_raster(in, false, nullptr, image);
+  EXPECT_EQ(status, raster::Load::kOk) << raster::load_error(status, "<stdin>").message;
   return image;
 }
 

@@ -67,9 +67,9 @@ RasterFile picture(long width, long height, int depth = 2) {
 
 raster::Image load(const RasterFile& file) {
   std::istringstream in(file.bytes(), std::ios::in | std::ios::binary);
-  std::ostringstream err;
   raster::Image image;
-  EXPECT_TRUE(raster::load_raster(in, err, image)) << err.str();
+  const raster::Load status = raster::load_raster(in, false, nullptr, image);
+  EXPECT_EQ(status, raster::Load::kOk) << raster::load_error(status, "<stdin>").message;
   return image;
 }
 

@@ -120,32 +120,40 @@ TEST(RasterLoad, FailuresAndTheirMessages) {
       EXPECT_EQ(r.status, c.status);
       EXPECT_EQ(r.info, c.info);
     }
-    // rfprint's form: the message only, no "Input :" line.
+    // rfprint's form: no "Input :" line, the same failure.
     std::istringstream in(c.bytes);
-    std::ostringstream err;
     Image image;
-    EXPECT_FALSE(raster::load_raster(in, err, image));
-    EXPECT_EQ(err.str(), raster::load_message(c.status, false));
+    EXPECT_EQ(raster::load_raster(in, false, nullptr, image), c.status);
   }
 }
 
-TEST(RasterLoad, MessagesOfBothForms) {
+// Each failure's error: its message naming the input (but for the depth and memory), the input as its
+// subject, the message without the name (rfprint's form) and its kind.
+TEST(RasterLoad, TheErrorOfEachFailure) {
+  using kvfile::ErrorKind;
   struct Case {
     Load status;
-    const char* rfconv;
-    const char* rfprint;
+    const char* message;
+    const char* subject;
+    const char* bare;
+    ErrorKind kind;
   } cases[] = {
-      {Load::kNoRasterFile, "%s : No KV6040/6045 raster file", "No KV6040/6045 raster file\n"},
-      {Load::kBadDepth, "Corvina raster file should have a depth of 1 or 2",
-       "Corvina raster file should have a depth of 1 or 2\n"},
-      {Load::kBadSize, "%s : Bad image size", "Bad image size\n"},
-      {Load::kPrematureEof, "%s : Premature EOF", "Premature EOF\n"},
-      {Load::kNoMemory, "Not enough memory", "Not enough memory\n"},
-      {Load::kReadError, "%s : Read error", "%s : Read error\n"},
+      {Load::kNoRasterFile, "dump.ras : No KV6040/6045 raster file", "dump.ras", "No KV6040/6045 raster file",
+       ErrorKind::kFailure},
+      {Load::kBadDepth, "Corvina raster file should have a depth of 1 or 2", "",
+       "Corvina raster file should have a depth of 1 or 2", ErrorKind::kFailure},
+      {Load::kBadSize, "dump.ras : Bad image size", "dump.ras", "Bad image size", ErrorKind::kFailure},
+      {Load::kPrematureEof, "dump.ras : Premature EOF", "dump.ras", "Premature EOF", ErrorKind::kFailure},
+      {Load::kNoMemory, "Not enough memory", "", "Not enough memory", ErrorKind::kMemory},
+      {Load::kReadError, "dump.ras : Read error", "dump.ras", "Read error", ErrorKind::kRead},
   };
   for (const Case& c : cases) {
-    EXPECT_STREQ(raster::load_message(c.status, true), c.rfconv);
-    EXPECT_STREQ(raster::load_message(c.status, false), c.rfprint);
+    SCOPED_TRACE(c.message);
+    const kvfile::Error e = raster::load_error(c.status, "dump.ras");
+    EXPECT_EQ(e.message, c.message);
+    EXPECT_EQ(e.subject, c.subject);
+    EXPECT_EQ(e.bare(), c.bare);
+    EXPECT_EQ(e.kind, c.kind);
   }
 }
 

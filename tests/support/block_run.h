@@ -45,7 +45,7 @@ BlockResult list_block(Listing listing, const std::string& bytes, int version, i
     listing(w);
     w.finish();
     r.completed = true;
-  } catch (const mfprint::Fatal& e) {
+  } catch (const kvfile::Error& e) {
     r.completed = false;  // the walk ends by throwing
     if (e.end_line) writer.end_line();
     err << e.message << "\n";
