@@ -158,24 +158,15 @@ void read_input(Input& input, std::string& kept, Read read) {
   if (error != 0) raise_os_error(error, *input.path);
 }
 
-// The message of a failure of the library, of whichever of its forms.
+// The message of a failure of the library.
 template <class Body>
 std::string failure_of(Body body) {
   try {
     body();
-  } catch (const mfprint::Fatal& e) {
-    return e.message;
   } catch (const kvfile::Error& e) {
     return e.message;
   }
   return {};
-}
-
-// A message format with its "%s" (if any) the input's name.
-std::string with_name(std::string format, const std::string& name) {
-  const size_t at = format.find("%s");
-  if (at != std::string::npos) format.replace(at, 2, name);
-  return format;
 }
 
 // ---- Measurement files ----
@@ -388,7 +379,7 @@ class Raster {
     if (status == raster::Load::kNoMemory) throw std::bad_alloc();
     if (status == raster::Load::kReadError) raise_os_error(EIO, input.path.value_or(name_));
     if (status != raster::Load::kOk) {
-      throw FormatFailure(with_name(raster::load_message(status, true), name_));
+      throw FormatFailure(raster::load_error(status, name_).message);
     }
     // The version as the header holds it, a signed 16-bit word at offset 4.
     const auto byte = [&](size_t i) { return static_cast<unsigned>(static_cast<unsigned char>(bytes_[i])); };
