@@ -15,6 +15,7 @@
 #include <set>
 #include <string>
 
+#include "kvfile/error.h"
 #include "kvfile/measurement/decoder.h"
 
 namespace {
@@ -93,7 +94,7 @@ int main(int argc, char* argv[]) {
   ChosenFields fields(std::set<std::string>(argv + 2, argv + argc));
   try {
     mfprint::decode(*in.rdbuf(), name, mfprint::kAllSections, fields);
-  } catch (const mfprint::Fatal& e) {
+  } catch (const kvfile::Error& e) {  // a file cut short or not a measurement file
     std::fprintf(stderr, "%s\n", e.message.c_str());
     return 1;
   }

@@ -12,6 +12,7 @@
 #include <fstream>
 #include <string>
 
+#include "kvfile/error.h"
 #include "kvfile/measurement/capture.h"
 #include "kvfile/measurement/decoder.h"
 #include "kvfile/outputs/conversion.h"
@@ -32,7 +33,7 @@ int main(int argc, char* argv[]) {
   mfconv::Collector collector;
   try {
     mfprint::decode(*in.rdbuf(), name, mfprint::kHeader | mfprint::kNewMeas, collector);
-  } catch (const mfprint::Fatal& e) {
+  } catch (const kvfile::Error& e) {  // a file cut short or not a measurement file
     std::fprintf(stderr, "%s\n", e.message.c_str());
     return 1;
   }

@@ -8,7 +8,6 @@
 // Usage: raster_to_png dump.ras dump.png
 #include <cstdio>
 #include <fstream>
-#include <iostream>
 #include <sstream>
 
 #include "kvfile/error.h"
@@ -27,15 +26,17 @@ int main(int argc, char* argv[]) {
     std::fprintf(stderr, "%s : Cannot open\n", argv[1]);
     return 1;
   }
+  // The dump as the file holds it: not turned, and no "Input :" line written.
   raster::Image image;
-  if (!raster::load_raster(in, std::cerr, image, argv[1])) return 1;  // the loader wrote why
-
-  const rfconv::OutputImage picture(image, rfconv::PixelMap{0, 1, 2, 3}, rfconv::Scale{});
-  if (const char* refused = rfconv::png_check(picture)) {
-    std::fprintf(stderr, "%s\n", refused);
+  const raster::Load status = raster::load_raster(in, false, nullptr, image);
+  if (status != raster::Load::kOk) {
+    std::fprintf(stderr, "%s\n", raster::load_error(status, argv[1]).message.c_str());
     return 1;
   }
+
+  const rfconv::OutputImage picture(image, rfconv::PixelMap{0, 1, 2, 3}, rfconv::Scale{});
   try {
+    rfconv::png_check(picture);  // an image that PNG cannot hold ends here, before the output is made
     rfconv::load_png();
     std::ofstream out(argv[2], std::ios::binary);
     if (!out) {
