@@ -3,7 +3,9 @@
 // binary, the highest channel first. The decoder reports the file's records in file order to a consumer;
 // this one follows the headings down to the pod's "timing_data" and takes its run of entries.
 //
-// Build, in the source tree after make:
+// Build against the installed library:
+//   c++ -std=c++20 decoder_example.cpp $(pkg-config --cflags --libs kvfile) -o decoder_example
+// or in the source tree after make:
 //   c++ -std=c++20 -I. examples/decoder_example.cpp build/kvfile/libkvfile.a -o decoder_example
 // Usage: decoder_example [file]   (default: examples/kv6045-capture.mf)
 #include <cstdio>

@@ -1,8 +1,10 @@
-# What `make install` and the package install: every program of programs/ (a new program needs no line
-# here) into bin/, its manual page docs/<program>.1 compressed as Debian does (gzip -9n) into
-# share/man/man1/, and the README, the licence, the copyright file, the changelog, the JSON Schema of
-# mfconv's JSON and the example files into share/doc/<package>/. The installed README is the source
-# tree's without what only the source tree has (installed_readme.sh).
+# What `make install` and the package kvfile install (the component `programs`): every program of
+# programs/ (a new program needs no line here) into bin/, its manual page docs/<program>.1 compressed as
+# Debian does (gzip -9n) into share/man/man1/, and the README, the licence, the copyright file, the
+# changelog, the JSON Schema of mfconv's JSON and the example files into share/doc/<package>/. The
+# installed README is the source tree's without what only the source tree has (installed_readme.sh).
+# The example programs on the library (examples/*.cpp and the CMake project that builds them) go with
+# the library, into libkvfile-dev's folder (packaging/library.cmake).
 get_property(kv_targets DIRECTORY ${CMAKE_SOURCE_DIR}/programs PROPERTY BUILDSYSTEM_TARGETS)
 set(kv_programs)
 foreach(target IN LISTS kv_targets)
@@ -14,7 +16,7 @@ endforeach()
 
 set(kv_man_pages)
 foreach(program IN LISTS kv_programs)
-  install(TARGETS ${program} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  install(TARGETS ${program} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT programs)
   set(page ${CMAKE_SOURCE_DIR}/docs/${program}.1)
   if(EXISTS ${page})
     set(gz ${CMAKE_BINARY_DIR}/man/${program}.1.gz)
@@ -42,8 +44,10 @@ add_custom_command(OUTPUT ${kv_readme}
                    VERBATIM)
 add_custom_target(kv_docs ALL DEPENDS ${kv_man_pages} ${kv_changelog} ${kv_readme})
 
-install(FILES ${kv_man_pages} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+install(FILES ${kv_man_pages} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT programs)
 install(FILES ${kv_readme} ${CMAKE_SOURCE_DIR}/LICENSE ${CMAKE_SOURCE_DIR}/packaging/copyright
               ${kv_changelog} ${CMAKE_SOURCE_DIR}/docs/mfconv-json.schema.json
-        DESTINATION ${CMAKE_INSTALL_DOCDIR})
-install(DIRECTORY ${CMAKE_SOURCE_DIR}/examples DESTINATION ${CMAKE_INSTALL_DOCDIR})
+        DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT programs)
+file(GLOB kv_example_programs CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/examples/*.cpp)
+install(DIRECTORY ${CMAKE_SOURCE_DIR}/examples DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT programs
+        PATTERN "*.cpp" EXCLUDE PATTERN "CMakeLists.txt" EXCLUDE)

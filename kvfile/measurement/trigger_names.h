@@ -5,7 +5,7 @@
 #include <bit>
 #include <cstdint>
 
-#include "kvfile/outputs/listing.h"
+#include "kvfile/measurement/walk.h"
 
 namespace mfprint {
 

@@ -32,10 +32,6 @@ struct Options {
   std::vector<std::string> files;
 };
 
-// Options first, then at most two file names (any number with -d); a bad command line throws the
-// kvfile::Error of kind kUsage with the message naming the argument (empty: the usage line alone).
-Options parse_command_line(const std::vector<std::string>& args);
-
 // ---- The way out and the way in (sink.cpp) ----
 
 // The document's way out: a buffer that goes out to the stream whenever it fills. Once a write falls short

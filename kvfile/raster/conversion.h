@@ -85,8 +85,4 @@ const Writer* find_writer(char letter);
 // The writer whose extension the file name ends in (in any letter case), or nullptr.
 const Writer* writer_for_name(std::string_view file_name);
 
-// Parses the options into the conversion state, in the order given, and returns the file names; a bad
-// option throws the kvfile::Error of kind kUsage.
-std::vector<std::string> parse_command_line(const std::vector<std::string>& args, Conversion& conversion);
-
 }  // namespace rfconv

@@ -17,6 +17,14 @@ constexpr Writer kWriters[] = {
 
 }  // namespace
 
+ColourMap initial_colour_map() {
+  ColourMap map{};  // 3 to 255 black
+  map[0] = {255, 255, 255};
+  map[1] = {170, 170, 170};
+  map[2] = {85, 85, 85};
+  return map;
+}
+
 std::span<const Writer> writers() {
   return kWriters;
 }

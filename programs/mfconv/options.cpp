@@ -9,6 +9,7 @@
 //   -q               no banner
 #include "kvfile/error.h"
 #include "kvfile/outputs/conversion.h"
+#include "programs/mfconv/mfconv.h"
 
 namespace mfconv {
 

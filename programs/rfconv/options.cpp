@@ -14,6 +14,7 @@
 
 #include "kvfile/error.h"
 #include "kvfile/raster/conversion.h"
+#include "programs/rfconv/rfconv.h"
 
 namespace rfconv {
 
@@ -132,14 +133,6 @@ constexpr Option kOptions[] = {
 };
 
 }  // namespace
-
-ColourMap initial_colour_map() {
-  ColourMap map{};  // 3 to 255 black
-  map[0] = {255, 255, 255};
-  map[1] = {170, 170, 170};
-  map[2] = {85, 85, 85};
-  return map;
-}
 
 std::vector<std::string> parse_command_line(const std::vector<std::string>& args, Conversion& conversion) {
   size_t i = 1;

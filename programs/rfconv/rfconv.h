@@ -23,6 +23,10 @@ struct Host {
   std::string png_library = kPngLibrary;
 };
 
+// Parses the options into the conversion state, in the order given, and returns the file names; a bad
+// option throws the kvfile::Error of kind kUsage.
+std::vector<std::string> parse_command_line(const std::vector<std::string>& args, Conversion& conversion);
+
 // Runs the whole program: args[0] is the program name as invoked, then the command line. `in` and `out`
 // stand for the standard input and output (used when no file names are given), `err` for the standard
 // error stream. Returns the exit status: 0 after a conversion whose output closed without error, 255 when

@@ -1,19 +1,26 @@
 #!/usr/bin/env bash
-# The Debian package as make package builds it (cpack over this build, into a temporary folder): its
-# files and control fields, the programs unpacked from it at work on the examples, and lintian's verdict
-# (no error and no warning; its notes are shown here).
+# The Debian packages as make package builds them (cpack over this build, into a temporary folder): the
+# programs' package kvfile and the library's libkvfile-dev. Their files and control fields, no file in
+# both; the programs unpacked at work on the examples; the example programs built on the unpacked library
+# with pkg-config and with CMake, and checked; and lintian's verdict on each (no error and no warning;
+# its notes are shown here).
 # Usage: package_test.sh build-dir source-dir
 set -euo pipefail
 build=$(cd "$1" && pwd)
 src=$(cd "$2" && pwd)
 fail() { echo "package_test: $*" >&2; exit 1; }
 source "$src/tests/package/scratch.sh"
+source "$src/tests/package/library.sh"
 
 cpack -G DEB --config "$build/CPackConfig.cmake" -B "$work/out" >"$work/cpack.log" 2>&1 ||
   { cat "$work/cpack.log" >&2; fail "cpack failed"; }
-debs=("$work"/out/kvfile_*.deb)  # the programs' package (python3-kvfile beside it has a test of its own)
-[[ ${#debs[@]} -eq 1 && -f ${debs[0]} ]] || fail "cpack made no single .deb: ${debs[*]}"
-deb=${debs[0]}
+# The programs' package and the library's; python3-kvfile beside them (when the module is built) has a test
+# of its own.
+debs=$(cd "$work/out" && for d in *.deb; do echo "${d%%_*}"; done | sort | tr '\n' ' ')
+[[ $debs == "kvfile libkvfile-dev " || $debs == "kvfile libkvfile-dev python3-kvfile " ]] ||
+  fail "cpack made other packages than kvfile, libkvfile-dev (and python3-kvfile): $debs"
+deb=$(ls "$work"/out/kvfile_*.deb)
+dev=$(ls "$work"/out/libkvfile-dev_*.deb)
 
 # The control fields: the project's name and version, the libraries' packages worked out, libpng (loaded
 # by rfconv for PNG output, which the linker does not see) named beside them, SDL2 (only for the screen
@@ -32,6 +39,22 @@ version=$(field Version)
 [[ $(field Maintainer) == *"<"*@*">" && $(field Maintainer) != *example.* ]] || fail "Maintainer: $(field Maintainer)"
 [[ $(field Homepage) == https://* ]] || fail "Homepage: $(field Homepage)"
 
+# The library's package: the same version, section libdevel, from the source kvfile; it depends on no
+# run-time library (its archive's users link what they need), only on the C library's development files,
+# and suggests the libraries that the PNG writer and the screen display load.
+dev_field() { dpkg-deb -f "$dev" "$1"; }
+[[ $(dev_field Package) == libkvfile-dev ]] || fail "Package: $(dev_field Package)"
+[[ $(dev_field Version) == "$version" ]] || fail "libkvfile-dev is at $(dev_field Version), kvfile at $version"
+[[ $(basename "$dev") == "libkvfile-dev_${version}_$(dpkg --print-architecture).deb" ]] || fail "file name $dev"
+[[ $(dev_field Section) == libdevel ]] || fail "libkvfile-dev's Section: $(dev_field Section)"
+[[ $(dev_field Source) == "$name" ]] || fail "libkvfile-dev's Source: $(dev_field Source)"
+[[ $(dev_field Depends) == libc6-dev ]] || fail "libkvfile-dev's Depends: $(dev_field Depends)"
+[[ $(dev_field Suggests) == *libpng16-16* ]] || fail "libkvfile-dev's Suggests: $(dev_field Suggests)"
+[[ $(dev_field Description | head -1) == *library* && $(dev_field Description | head -1) != "$(field Description | head -1)" ]] ||
+  fail "libkvfile-dev's Description: $(dev_field Description | head -1)"
+[[ $(dev_field Maintainer) == "$(field Maintainer)" && $(dev_field Homepage) == "$(field Homepage)" ]] ||
+  fail "libkvfile-dev's Maintainer or Homepage differ from kvfile's"
+
 # The files, all root's: the programs (the build's programs with a manual page, no test program), their
 # manual pages, the documents.
 dpkg-deb -c "$deb" >"$work/contents"
@@ -46,6 +69,30 @@ in_bin=$(sed -n 's|.* \./usr/bin/\(.\+\)$|\1|p' "$work/contents" | sort)
 [[ $in_bin == "$(echo "$programs" | sort)" ]] || fail "usr/bin holds $in_bin"
 owners=$(awk '{ print $2 }' "$work/contents" | sort -u)
 [[ $owners == root/root ]] || fail "files owned by $owners"
+if grep -E ' \./usr/(include|lib)/| \./usr/share/doc/kvfile/examples/.*\.cpp$' "$work/contents" >&2; then
+  fail "kvfile holds the library's files"
+fi
+
+# The library's files: the headers of kvfile/ in its layout, the archive, kvfile.pc and the CMake package
+# in the multiarch folder, the documents in its own folder; no program.
+dpkg-deb -c "$dev" >"$work/dev-contents"
+dev_files() { awk '$1 !~ /^d/ { print $NF }' "$1" | sed 's|^\./||' | sort; }
+dev_files "$work/dev-contents" >"$work/dev-files"
+(cd "$src" && find kvfile -name '*.h' | sed 's|^|usr/include/|' | sort) >"$work/tree-headers"
+diff "$work/tree-headers" <(grep '^usr/include/' "$work/dev-files") >&2 || fail "libkvfile-dev's headers"
+multiarch=$(dpkg-architecture -qDEB_HOST_MULTIARCH)
+for f in lib/$multiarch/libkvfile.a lib/$multiarch/pkgconfig/kvfile.pc lib/$multiarch/cmake/kvfile/kvfileConfig.cmake \
+  lib/$multiarch/cmake/kvfile/kvfileConfigVersion.cmake lib/$multiarch/cmake/kvfile/kvfileTargets.cmake \
+  share/doc/libkvfile-dev/copyright share/doc/libkvfile-dev/changelog.gz share/doc/libkvfile-dev/library.md \
+  share/doc/libkvfile-dev/examples/CMakeLists.txt share/doc/libkvfile-dev/examples/decoder_example.cpp; do
+  grep -qx "usr/$f" "$work/dev-files" || fail "usr/$f is not in libkvfile-dev"
+done
+if grep '^usr/bin/' "$work/dev-files" >&2; then fail "libkvfile-dev holds programs"; fi
+[[ $(awk '{ print $2 }' "$work/dev-contents" | sort -u) == root/root ]] || fail "libkvfile-dev's files are not root's"
+# The packages install together: no file in two of them.
+for package in "$work"/out/*.deb; do dpkg-deb -c "$package" | awk '$1 !~ /^d/ { print $NF }'; done | sort | uniq -d \
+  >"$work/shared-files"
+[[ ! -s $work/shared-files ]] || fail "files in two packages: $(cat "$work/shared-files")"
 
 # The unpacked programs at work, against the golden listing and the programs of the build.
 dpkg-deb -x "$deb" "$work/root"
@@ -76,11 +123,28 @@ cmp -s "$work/dump.prn" "$work/built.prn" || fail "the packaged rfprint prints o
 [[ $(head -c 12 "$work/dump.prn") == $'\eE\e*p277x75Y' ]] ||
   fail "the printer bytes do not start with the LaserJet's reset and position"
 
-# lintian: errors and warnings fail the package; its notes are listed here (and in
-# the README).
-lintian --display-info --fail-on error,warning "$deb" >"$work/lintian.log" 2>&1 || {
-  cat "$work/lintian.log" >&2
-  fail "lintian reports errors or warnings"
-}
-grep -v 'running with root privileges' "$work/lintian.log" || true
-echo "package_test: $(basename "$deb") holds $(echo $programs), they work unpacked, lintian reports no error or warning"
+# The library unpacked beside the programs, as installing both packages puts it: kvfile.pc names /usr,
+# which the sysroot moves; CMake finds the package under the unpacked /usr.
+dpkg-deb -x "$dev" "$work/root"
+dev_doc=$work/root/usr/share/doc/libkvfile-dev
+[[ $(gzip -dc "$dev_doc/changelog.gz" | head -1) == "$name ($version) "* ]] || fail "libkvfile-dev's changelog"
+cmp -s "$dev_doc/copyright" "$work/root/usr/share/doc/$name/copyright" || fail "libkvfile-dev's copyright differs"
+grep -qx 'prefix=/usr' "$work/root/usr/lib/$multiarch/pkgconfig/kvfile.pc" || fail "kvfile.pc does not name /usr"
+export PKG_CONFIG_PATH=$work/root/usr/lib/$multiarch/pkgconfig PKG_CONFIG_SYSROOT_DIR=$work/root
+[[ $(pkg-config --modversion kvfile) == "$version" ]] || fail "kvfile.pc's version: $(pkg-config --modversion kvfile)"
+build_with_pkg_config "$dev_doc/examples" "$work/with-pkg-config"
+check_examples "$work/with-pkg-config"
+unset PKG_CONFIG_PATH PKG_CONFIG_SYSROOT_DIR
+build_with_cmake "$dev_doc/examples" "$work/with-cmake" "$work/root/usr"
+check_examples "$work/with-cmake"
+
+# lintian: errors and warnings fail a package; its notes are listed here (and in the README).
+for package in "$deb" "$dev"; do
+  lintian --display-info --fail-on error,warning "$package" >"$work/lintian.log" 2>&1 || {
+    cat "$work/lintian.log" >&2
+    fail "lintian reports errors or warnings on $(basename "$package")"
+  }
+  grep -v 'running with root privileges' "$work/lintian.log" || true
+done
+echo "package_test: $(basename "$deb") holds $(echo $programs), they work unpacked;" \
+  "$(basename "$dev") holds the library, the examples build on it; lintian reports no error or warning"
