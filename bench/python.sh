@@ -4,9 +4,10 @@
 #    numpy (kvfile.read_measurement, then samples("timing")) against the library's own decode of the same
 #    file and the same samples from C++ (bench/lib/decode_samples.cpp): goal 1.5 or less;
 #  - 400 files (of 2000 samples of each kind; each read, its samples taken, its summary and its VCD made)
-#    in four threads against one: goal 2.0 or more where four cores are there (the GIL is released while
+#    in four threads against one: goal 3.0 or more where four cores are there (the GIL is released while
 #    the library works);
-#  - `import kvfile` in a fresh python3 against `import numpy` (which it imports): goal 1.5 or less.
+#  - `import kvfile` in a fresh python3, beyond the interpreter's own start: goal 50 ms or less (numpy
+#    is imported with the first array, not with the module).
 # Medians of RUNS runs (default 11), printed as ratios. Needs g++ and the module built (python3-pybind11,
 # python3-numpy); without the module it says so.
 # Usage: bench/python.sh [bin-dir]

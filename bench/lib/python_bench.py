@@ -101,7 +101,7 @@ cores = len(os.sched_getaffinity(0))
 print(f"400 files of {paths[0].stat().st_size} bytes (read, samples, summary, VCD): one thread {one:.2f} s, "
       f"four threads {four:.2f} s, on {cores} cores")
 speedup = one / four
-goal = min(2.0, max(1.0, cores / 2))
+goal = 3.0 if cores >= 4 else max(1.0, cores * 0.75)  # three quarters of the cores' rate
 print(f"  one / four threads: {speedup:.2f} {verdict(speedup, goal, at_most=False)}")
 
 
@@ -116,4 +116,5 @@ nothing = median_seconds(fresh("pass"), runs)
 ratio = kvfile_import / numpy_import
 print(f"import in a fresh python3: kvfile {kvfile_import * 1e3:.1f} ms, numpy {numpy_import * 1e3:.1f} ms, "
       f"the interpreter alone {nothing * 1e3:.1f} ms")
-print(f"  import kvfile / import numpy: {ratio:.2f} {verdict(ratio, 1.5)}")
+print(f"  import kvfile: {(kvfile_import - nothing) * 1e3:.1f} ms beyond the interpreter's start "
+      f"{verdict(round((kvfile_import - nothing) * 1e3, 1), 50)}")

@@ -10,13 +10,13 @@ import re
 from dataclasses import dataclass
 from typing import TYPE_CHECKING, Any, Dict, List, Optional, Sequence, Tuple, Union
 
-import numpy as np
-
 from . import _native
 from ._programs import STDIN, FormatError, run, run_program
 
-if TYPE_CHECKING:  # only for the annotations: neither is needed to import kvfile
+if TYPE_CHECKING:  # only for the annotations: none is needed to import kvfile (numpy comes with the
+    # first array the native part makes)
     import matplotlib.axes
+    import numpy as np
     import pandas
 
 KINDS = ("timing", "state", "glitch")
@@ -326,6 +326,7 @@ class MeasurementFile:
         """The samples as a pandas DataFrame with the columns of mfconv's CSV: indexed by the sample
         number (from 1), the time with `period` ("time_<unit>", the first sample at 0), a column per
         trigger (1 in its row), then the channels or the labels."""
+        import numpy as np  # pylint: disable=import-outside-toplevel
         import pandas  # pylint: disable=import-outside-toplevel
 
         data = self.samples(kind, measurement=measurement, labels=labels)
@@ -354,6 +355,7 @@ class MeasurementFile:
         value (written where it changes, when that is seldom), and each analyzer's trigger as a vertical
         line. The time axis counts samples, or with `period` ("10ns") the time in its unit."""
         import matplotlib.pyplot as plt  # pylint: disable=import-outside-toplevel
+        import numpy as np  # pylint: disable=import-outside-toplevel
 
         if labels and not any(self.columns(kind, measurement=measurement, labels=True)):
             labels = False
