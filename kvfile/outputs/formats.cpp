@@ -4,6 +4,7 @@
 #include <string>
 
 #include "kvfile/outputs/conversion.h"
+#include "kvfile/platform/platform.h"
 
 namespace mfconv {
 
@@ -69,7 +70,7 @@ std::span<const FormatRow> formats() {
 
 const FormatRow* format_for_name(std::string_view file_name) {
   const size_t dot = file_name.rfind('.');
-  const size_t slash = file_name.rfind('/');
+  const size_t slash = kvfile::platform::last_separator(file_name);  // on Windows also a backslash or C:
   if (dot == std::string_view::npos || dot == 0 || dot + 1 == file_name.size()) return nullptr;
   if (slash != std::string_view::npos && (dot < slash || dot == slash + 1)) return nullptr;
   std::string extension(file_name.substr(dot + 1));
