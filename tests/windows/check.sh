@@ -23,6 +23,7 @@ unset DISPLAY WAYLAND_DISPLAY
 export WINEPREFIX=$build/wine-prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" LC_ALL=C.UTF-8
 rm -rf "$work"
 mkdir -p "$work"/{cases,linux,windows}
+mkdir -p "$WINEPREFIX"
 /usr/lib/wine/wineserver -k 2>/dev/null || true  # one left by an earlier run of this prefix
 /usr/lib/wine/wineserver -p
 trap '/usr/lib/wine/wineserver -k 2>/dev/null || true' EXIT
@@ -116,6 +117,12 @@ for p in "${programs[@]}"; do
 done
 both - rfprint
 both - rfprint -pNoSuchPrinter
+# Outputs that cannot be made: in a folder that is not there, or a folder itself.
+both - mfprint in/kv6045.mf no-such-folder/k.txt
+both - mfconv in/kv6045.mf in
+both - rfconv in/small-40x24-d2.ras no-such-folder/s.gif
+both - rfprint -pHPPaintJet in/small-40x24-d2.ras in
+both - rfconv -fc -dsame/in/no/such in/small-40x24-d2.ras
 
 # The examples through every format and option; the random inputs through fewer.
 for f in "${examples_mf[@]}"; do
