@@ -387,6 +387,16 @@ text=$(console "$wine" "$win_bin/rfconv.exe" -fc -dout/progress in/small-40x24-d
 check "the progress line on the console" grep -qF "[2/2] in/timing-640x350-d1.ras" <<<"$text"
 check "the progress line's end on the console" grep -qF "2 inputs, 0 failed" <<<"$text"
 
+# cmd.exe's own redirections: NUL is a device, not a console, and takes the binary output; a raster in
+# from a file and the raster file out to one, byte for byte as on Linux.
+win_dir="Z:${win_bin//\//\\}"
+status=0
+"$wine" cmd /c "$win_dir\\rfconv.exe -q in\\small-40x24-d2.ras > NUL" >"$work/nul.out" 2>&1 || status=$?
+check "binary output to NUL: status 0" test "$status" -eq 0
+check "binary output to NUL: no message" test ! -s "$work/nul.out"
+"$wine" cmd /c "$win_dir\\rfconv.exe -q -fc < in\\binary-26x10.ras > out\\cmd.ras" 2>/dev/null || true
+check "cmd.exe's redirections carry the bytes" cmp -s out/cmd.ras "$work/linux/res/$binary_raster.out"
+
 echo "windows: $compared command lines compared with Linux ($pngs PNG files by their pixels)"
 echo "windows: $passed passed, $failed failed"
 [[ $failed -eq 0 ]]
