@@ -179,6 +179,23 @@ for f in "${rasters[@]}"; do
   both - rfprint -pHPPaintJet "$f"
 done
 
+# The largest sides and periods, whose sizes and times pass 32 bits.
+for format in -fn -fs -fp -fg -fc; do
+  both - rfconv "$format" -s9 -b9 limits/wide-32767x2-d2.ras
+  both - rfconv "$format" -r -s2:1 limits/tall-3x32767-d1.ras
+done
+both - rfconv -fp -s2 limits/wide-32767x2-d2.ras
+both - rfconv -fn -s9:9 -b9 limits/claims-32767x32767-d2.ras
+for m in Postscript_75dpi HPLaserJetII EpsonFX85_120dpi; do
+  both - rfprint "-p$m" limits/wide-32767x2-d2.ras
+  both - rfprint "-p$m" limits/tall-3x32767-d1.ras
+done
+both - rfprint -pPostscript_75dpi limits/claims-32767x32767-d2.ras
+both - mfconv -fc -t1000000000000s in/kv6045-capture.mf
+both - mfconv -fv -mb -t999999999999ns in/kv6045-capture.mf
+new_case && each - mfconv -fs -t1000000000000us in/kv6045-capture.mf "$o/c.sr" :: -fs -t1000000000000us \
+  in/kv6045-capture.mf "$o/c.sr"
+
 # Many inputs into a folder (-d): the Windows program is given the wildcard itself, as cmd.exe gives it;
 # its output names join the folder with a backslash.
 new_case && each - mfprint "-d$o" -p "${mfs[@]}" :: "-d$o" -p 'in/*.mf' && flags sep

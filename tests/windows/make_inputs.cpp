@@ -1,6 +1,7 @@
 // Writes the random inputs that tests/windows/check.sh gives both builds: measurement files of every version
 // (random_measurement), a few of them cut short, and raster files of random sizes, depths and pixels, a
-// few of them cut short or with a bad header, and binary-26x10.ras, whose bytes a text stream would change.
+// few of them cut short or with a bad header, and binary-26x10.ras, whose bytes a text stream would change;
+// beside the folder, in limits/, dumps at the largest sides.
 // The same seed gives the same files.
 // Usage: windows_inputs <folder> <count> [seed]
 #include <cstdlib>
@@ -22,6 +23,8 @@ int main(int argc, char* argv[]) {
   const int count = std::atoi(argv[2]);
   const auto seed = static_cast<uint32_t>(argc > 3 ? std::strtoul(argv[3], nullptr, 10) : 1);
   std::filesystem::create_directories(folder);
+  const std::string limits = folder + "/../limits";
+  std::filesystem::create_directories(limits);
   std::mt19937 random(seed);
   auto draw = [&](long lo, long hi) { return std::uniform_int_distribution<long>(lo, hi)(random); };
   for (int i = 0; i < count; ++i) {
@@ -60,5 +63,14 @@ int main(int argc, char* argv[]) {
   std::string binary = kvtest::raster_header(26, 10, 2);
   for (int row = 0; row < 10; ++row) binary += std::string("\x1A\x0D\x0A\x1A\x0D\x0A\x1A\x00", 8);
   kvtest::write_file(folder + "/binary-26x10.ras", binary);
+  // The sides at their limits, where sizes pass what 32 bits hold once multiplied (a long has 32 bits on
+  // Windows): a dump as wide as a raster file can be, one as high, and a header that claims both.
+  kvtest::write_file(limits + "/wide-32767x2-d2.ras", kvtest::RasterFile(32767, 2, 2, [](long x, long y) {
+                                                        return static_cast<unsigned>(x / 5 + y);
+                                                      }).bytes());
+  kvtest::write_file(limits + "/tall-3x32767-d1.ras", kvtest::RasterFile(3, 32767, 1, [](long x, long y) {
+                                                        return static_cast<unsigned>(x + y / 3);
+                                                      }).bytes());
+  kvtest::write_file(limits + "/claims-32767x32767-d2.ras", kvtest::raster_header(32767, 32767, 2));
   return 0;
 }
