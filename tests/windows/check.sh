@@ -69,7 +69,7 @@ done
 # A case: the command lines of both sides, NUL-separated: the standard input ("-": none), the program,
 # its arguments. Flags: sep (the Windows messages compared with their backslashes as slashes), files
 # (outputs and status compared, not the messages), pipe (standard output read 1 byte and closed), own (not
-# compared: checked after the run on its own terms).
+# compared: checked after the run on its own terms), drive (as sep, and Z: taken away).
 n=0
 id=
 o=
@@ -236,6 +236,13 @@ flags files
 new_case && each - rfconv in/small-40x24-d2.ras "$work/linux/$o/OUT.GIF" :: \
   in/small-40x24-d2.ras "Z:${work//\//\\}\\windows\\${o//\//\\}\\OUT.GIF" && flags files
 
+# A full disk: Linux's /dev/full, which wine shows as Z:\dev\full. (The messages compared with Z: left out.)
+new_case && each - rfconv in/timing-640x480-d2.ras /dev/full :: in/timing-640x480-d2.ras 'Z:\dev\full' && flags drive
+new_case && each - mfprint -p in/kv6045.mf /dev/full :: -p in/kv6045.mf 'Z:\dev\full' && flags drive
+new_case && each - mfconv -fj in/kv6045.mf /dev/full :: -fj in/kv6045.mf 'Z:\dev\full' && flags drive
+new_case && each - rfprint -pHPPaintJet in/small-40x24-d2.ras /dev/full :: -pHPPaintJet in/small-40x24-d2.ras \
+  'Z:\dev\full' && flags drive
+
 # UTF-8 names, on the command line and on disk.
 utf8_mf='in8/Messung-äöü-€-😀.mf'
 utf8_ras='in8/Bild-ß-дамп.ras'
@@ -335,7 +342,9 @@ for ((i = 1; i <= n; i++)); do
   same_bytes "$l/res/$id.out" "$w/res/$id.out" || problems+=("standard output")
   is_png "$w/res/$id.out" && pngs=$((pngs + 1))
   if [[ " $fl " != *" files "* ]]; then
-    if [[ " $fl " == *" sep "* ]]; then
+    if [[ " $fl " == *" drive "* ]]; then
+      cmp -s "$l/res/$id.err" <(tr '\\' '/' <"$w/res/$id.err" | sed 's|Z:/|/|g') || problems+=("messages")
+    elif [[ " $fl " == *" sep "* ]]; then
       cmp -s "$l/res/$id.err" <(tr '\\' '/' <"$w/res/$id.err") || problems+=("messages")
     else
       cmp -s "$l/res/$id.err" "$w/res/$id.err" || problems+=("messages")
