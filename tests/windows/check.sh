@@ -243,6 +243,12 @@ new_case && each - mfconv -fj in/kv6045.mf /dev/full :: -fj in/kv6045.mf 'Z:\dev
 new_case && each - rfprint -pHPPaintJet in/small-40x24-d2.ras /dev/full :: -pHPPaintJet in/small-40x24-d2.ras \
   'Z:\dev\full' && flags drive
 
+# A read that fails: Linux's /proc/self/mem at its start (Z:\proc\self\mem): each program's own read error.
+for p in "mfprint -p" "mfconv -fj" rfconv "rfprint -pHPPaintJet"; do
+  read -r -a command <<<"$p"
+  new_case && each - "${command[@]}" /proc/self/mem :: "${command[@]:1}" 'Z:\proc\self\mem' && flags drive
+done
+
 # UTF-8 names, on the command line and on disk.
 utf8_mf='in8/Messung-äöü-€-😀.mf'
 utf8_ras='in8/Bild-ß-дамп.ras'
