@@ -11,7 +11,8 @@ CMAKE_BUILD = env -u MAKEFLAGS -u MFLAGS -u MAKELEVEL cmake --build
 PREFIX     ?= /usr/local
 DESTDIR    ?=
 
-.PHONY: all demo check check-asan check-tsan bench fuzz-smoke tools clean format install uninstall package web
+.PHONY: all demo check check-asan check-tsan bench fuzz-smoke tools clean format install uninstall package web \
+        windows check-windows
 
 # A plain build installs nothing: a missing tool is named (with the packages to install) and the build
 # stops. check, check-asan, fuzz-smoke and package install the Debian packages they miss when run as root.
@@ -68,6 +69,23 @@ bench: all
 web:
 	@scripts/ensure-tools web
 	@web/build.sh $(BUILD) $(JOBS)
+
+# The four programs for 64-bit Windows, cross-compiled with mingw-w64 (each .exe whole, needing no DLL
+# beyond Windows' own) into $(BUILD)/windows/, and packed as $(BUILD)/kvfile-<version>-win64.zip.
+windows:
+	@scripts/ensure-tools windows
+	cmake -S . -B $(BUILD)/windows-build -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
+	  -DCMAKE_BUILD_TYPE=Release -DKV_TESTS=OFF
+	$(CMAKE_BUILD) $(BUILD)/windows-build -j $(JOBS)
+	@scripts/windows-pack $(BUILD)
+
+# The Windows programs under wine beside the Linux build's: every example and random inputs, every byte of
+# the outputs and every message compared, and what only Windows has (tests/windows/check.sh).
+check-windows: windows
+	@scripts/ensure-tools build test windows-test
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release
+	$(CMAKE_BUILD) $(BUILD) -j $(JOBS) --target all windows_inputs
+	@tests/windows/check.sh $(BUILD) $(JOBS)
 
 fuzz-smoke:
 	@scripts/ensure-tools build fuzz

@@ -2,10 +2,12 @@
 
 #include <cctype>
 
+#include "kvfile/platform/platform.h"
+
 namespace kvfile {
 
 std::string file_extension(std::string_view file_name) {
-  const size_t slash = file_name.rfind('/');
+  const size_t slash = platform::last_separator(file_name);  // on Windows also a backslash or C:
   const std::string_view base = slash == std::string_view::npos ? file_name : file_name.substr(slash + 1);
   const size_t dot = base.rfind('.');
   if (dot == std::string_view::npos || dot == 0) return {};

@@ -1,15 +1,15 @@
 #include "kvfile/loader.h"
 
-#include <dlfcn.h>
-
 #include <map>
 #include <mutex>
 #include <utility>
 
+#include "kvfile/platform/platform.h"
+
 namespace kvfile {
 
 void* FunctionFinder::find(const char* name) {
-  void* address = ::dlsym(handle_, name);
+  void* address = platform::find_function(handle_, name);
   if (address == nullptr && missing_ == nullptr) missing_ = name;
   return address;
 }
@@ -36,7 +36,7 @@ const LoadedLibrary& loaded_library(const std::string& name, std::type_index tab
   Libraries& all = libraries();
   const std::lock_guard lock(all.mutex);
   std::unique_ptr<LoadedLibrary>& entry = all.entries[{name, table}];
-  if (!entry) entry = make(::dlopen(name.c_str(), RTLD_NOW | RTLD_LOCAL));
+  if (!entry) entry = make(platform::open_library(name));
   return *entry;
 }
 

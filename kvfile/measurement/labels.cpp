@@ -71,7 +71,7 @@ void list_chan_assign(Walk& w, unsigned channels) {
   w.next({Id::kLabelChannels}, "chan_assign");
   if (channels < kPodMaskChannels) {
     w.begin_contents();
-    channel_numbers_interp(w, w.get_bytes(channels));
+    channel_numbers_interp(w, w.get_bytes(static_cast<long>(channels)));
     return;
   }
   for (int k = 5; k >= 0; --k) {

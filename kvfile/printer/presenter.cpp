@@ -4,6 +4,8 @@
 #include <cstring>
 #include <string>
 
+#include "kvfile/platform/platform.h"
+
 #ifdef KV_HAVE_SDL2
 #include <SDL.h>
 #include <SDL_syswm.h>
@@ -264,6 +266,7 @@ struct WindowPresenter::Window {};
 WindowPresenter::WindowPresenter(const char* library) : library_(library) {}
 WindowPresenter::~WindowPresenter() = default;
 bool WindowPresenter::open() {
+  trouble_ = kvfile::platform::no_screen_display();  // why, where the build has no window by design
   return false;
 }
 int WindowPresenter::read_key(const Ega& /*adapter*/) {

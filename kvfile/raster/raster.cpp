@@ -2,7 +2,9 @@
 // and the messages of its failures.
 #include "kvfile/raster/raster.h"
 
-#include <sys/mman.h>
+#if __has_include(<sys/mman.h>)
+#include <sys/mman.h>  // not on Windows, which takes its pages one fault at a time
+#endif
 
 #include <algorithm>
 #include <cstdint>
@@ -138,7 +140,7 @@ Load read_rows_turned(std::istream& in, long file_width, long file_stride, Image
         const uint64_t pixel = b >> (8 - depth * (r + 1)) & mask;
         v |= pixel << (8 - depth * (q + 1)) << (8 * r);
       }
-      spread[static_cast<size_t>(q * 256 + b)] = v;
+      spread[static_cast<size_t>(q) * 256 + b] = v;
     }
   }
 

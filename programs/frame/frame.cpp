@@ -1,8 +1,5 @@
 #include "programs/frame/frame.h"
 
-#include <unistd.h>
-
-#include <csignal>
 #include <cstdio>
 #include <exception>
 #include <filesystem>
@@ -10,6 +7,7 @@
 #include <new>
 #include <system_error>
 
+#include "kvfile/platform/platform.h"
 #include "package_version.h"
 
 namespace kvframe {
@@ -28,13 +26,13 @@ int Program::status_of(kvfile::ErrorKind kind) const {
 }
 
 int guarded_main(int argc, char* argv[], const Program& program, RunFn run) {
-  std::signal(SIGPIPE, SIG_IGN);  // a closed pipe is a write error, reported as such
+  kvfile::platform::start_process();  // a closed pipe is a write error; on Windows the streams binary
   std::ios::sync_with_stdio(false);
   // Memory may run out while the arguments are taken: the guard of a frame of no command line (the
   // program's own name, nothing to allocate) reports that as the run's own would.
   const Frame frame(program, {}, std::cerr);
   return frame.guard("<stdin>", [&] {
-    const std::vector<std::string> args(argv, argv + argc);
+    const std::vector<std::string> args = kvfile::platform::arguments(argc, argv);  // UTF-8
     return run(args, std::cin, std::cout, std::cerr);
   });
 }
@@ -110,7 +108,8 @@ int Frame::report(const kvfile::Error& error) const {
 
 bool Input::open() {
   if (!named_) return true;
-  if (!is_directory(file_name_)) file_.open(file_name_, std::ios::in | std::ios::binary);
+  if (!is_directory(file_name_))
+    file_.open(kvfile::platform::path_of(file_name_), std::ios::in | std::ios::binary);
   return file_.is_open();
 }
 
@@ -118,8 +117,10 @@ bool Output::open(std::ios::openmode mode) {
   if (!to_file()) return true;
   // Anything under that name, a link too, was there before.
   std::error_code ec;
-  created_ = !std::filesystem::exists(std::filesystem::symlink_status(file_name_, ec));
-  file_.open(file_name_, std::ios::out | std::ios::trunc | mode);
+  const std::filesystem::path path = kvfile::platform::path_of(file_name_);
+  created_ = !std::filesystem::exists(std::filesystem::symlink_status(path, ec));
+  // Bytes as they are: a text's lines end in LF on Windows too.
+  file_.open(path, std::ios::out | std::ios::trunc | std::ios::binary | mode);
   if (!file_.is_open()) created_ = false;
   return file_.is_open();
 }
@@ -141,23 +142,23 @@ void Output::discard() {
   }
   if (file_.is_open()) file_.close();
   std::error_code ec;
-  if (created_ && std::filesystem::is_regular_file(file_name_, ec)) std::filesystem::remove(file_name_, ec);
+  const std::filesystem::path path = kvfile::platform::path_of(file_name_);
+  if (created_ && std::filesystem::is_regular_file(path, ec)) std::filesystem::remove(path, ec);
   created_ = false;
 }
 
 bool same_file(const std::string& a, const std::string& b) {
-  std::error_code ec;
-  return std::filesystem::equivalent(a, b, ec);
+  return kvfile::platform::same_file(a, b);
 }
 
 bool is_directory(const std::string& name) {
   std::error_code ec;
-  return std::filesystem::is_directory(name, ec);
+  return std::filesystem::is_directory(kvfile::platform::path_of(name), ec);
 }
 
 bool is_terminal(const std::ostream& stream) {
-  if (&stream == &std::cout) return isatty(STDOUT_FILENO) != 0;
-  if (&stream == &std::cerr || &stream == &std::clog) return isatty(STDERR_FILENO) != 0;
+  if (&stream == &std::cout) return kvfile::platform::is_terminal(1);
+  if (&stream == &std::cerr || &stream == &std::clog) return kvfile::platform::is_terminal(2);
   return false;
 }
 
@@ -188,30 +189,26 @@ Batch::Batch(const Frame& frame, std::string folder, std::vector<std::string> in
       progress_(terminal && inputs_.size() > 1) {}
 
 std::string Batch::output_of(const std::string& input, std::string_view extension) const {
-  std::filesystem::path name = std::filesystem::path(input).filename();
+  std::filesystem::path name = kvfile::platform::path_of(input).filename();
   name.replace_extension(std::string(".") + std::string(extension));
-  return (std::filesystem::path(folder_) / name).string();
+  return kvfile::platform::name_of(kvfile::platform::path_of(folder_) / name);
 }
 
 void Batch::make_folder() const {
   std::error_code ec;
   if (is_directory(folder_)) return;
-  if (!std::filesystem::create_directory(folder_, ec) && !is_directory(folder_)) {
+  if (!std::filesystem::create_directory(kvfile::platform::path_of(folder_), ec) && !is_directory(folder_)) {
     kvfile::fail_on(folder_, "Cannot create", kvfile::ErrorKind::kOpen);
   }
 }
 
 std::optional<std::string> Batch::refusal(size_t index, const std::string& output,
                                           std::string_view extension) const {
-  std::error_code ec;
-  const std::filesystem::path place = std::filesystem::weakly_canonical(output, ec);
   for (const std::string& input : inputs_) {
-    if (std::filesystem::weakly_canonical(input, ec) == place || same_file(input, output)) {
-      return "Would replace an input";
-    }
+    if (kvfile::platform::same_place(input, output)) return "Would replace an input";
   }
   for (size_t k = 0; k < index; ++k) {
-    if (std::filesystem::weakly_canonical(output_of(inputs_[k], extension), ec) == place) {
+    if (kvfile::platform::same_place(output_of(inputs_[k], extension), output)) {
       return "Would replace the output of " + inputs_[k];
     }
   }

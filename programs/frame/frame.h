@@ -149,7 +149,7 @@ class Output {
   Output(const std::string& name, bool named, std::ostream& std_out)
       : file_name_(name), named_(named), std_out_(std_out) {}
   bool to_file() const { return named_; }
-  // Creates the file (binary or text, as `mode` says); false when it cannot be created.
+  // Creates the file; false when it cannot be created. Its bytes are written as they are, a text's too.
   bool open(std::ios::openmode mode = std::ios::binary);
   std::ostream& stream() { return to_file() ? file_ : std_out_; }
   std::string name() const { return to_file() ? file_name_ : "<stdout>"; }
