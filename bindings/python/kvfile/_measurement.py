@@ -3,6 +3,7 @@
 from __future__ import annotations
 
 import datetime
+import functools
 import html
 import json
 import os
@@ -213,14 +214,31 @@ class MeasurementFile:
         self.name: str = self._native.name
         self.version: int = self._native.version
         self.model: str = self._native.instrument
-        parts = [self._native.measurement(i) for i in range(2)]
-        self.new: Optional[Measurement] = Measurement(self._reader, "new", parts[0]) if parts[0]["present"] else None
-        self.ref: Optional[Measurement] = \
-            Measurement(self._reader, "reference", parts[1]) if parts[1]["present"] else None
-        self.labels: Tuple[Label, ...] = tuple(
+        self._fields: Optional[List[Dict[str, Any]]] = None
+
+    # The measurements and the labels are made when first asked for, not with the file: their objects are
+    # made under the interpreter's lock, and a program that only wants the samples or a document of many
+    # files in threads should not wait on each other for them.
+    @functools.cached_property
+    def new(self) -> Optional[Measurement]:
+        """The new measurement, None when the file holds none."""
+        return self._measurement(0, "new")
+
+    @functools.cached_property
+    def ref(self) -> Optional[Measurement]:
+        """The reference measurement, None when the file holds none."""
+        return self._measurement(1, "reference")
+
+    @functools.cached_property
+    def labels(self) -> Tuple[Label, ...]:
+        """The labels of both analyzers, in the file's order."""
+        return tuple(
             Label(name=label["name"], analyzer=label["analyzer"], number=label["number"],
                   channels=tuple(label["channels"])) for label in self._native.labels())
-        self._fields: Optional[List[Dict[str, Any]]] = None
+
+    def _measurement(self, which: int, name: str) -> Optional[Measurement]:
+        part = self._native.measurement(which)
+        return Measurement(self._reader, name, part) if part["present"] else None
 
     # ---- The samples
 
