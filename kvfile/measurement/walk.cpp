@@ -125,11 +125,15 @@ void Walk::push_name(std::string_view name, Tag tag) {
   name_component(name, tag);
 }
 
+void Walk::push_formatted(Tag tag, const char* format, va_list args) {
+  std::string buffer;
+  push_name(text_of(format, args, buffer), tag);
+}
+
 void Walk::push(const char* format, ...) {
   va_list args;
   va_start(args, format);
-  std::string buffer;
-  push_name(text_of(format, args, buffer));
+  push_formatted({}, format, args);
   va_end(args);
 }
 
@@ -137,16 +141,14 @@ void Walk::next(const char* format, ...) {
   set_depth(-1);
   va_list args;
   va_start(args, format);
-  std::string buffer;
-  push_name(text_of(format, args, buffer));
+  push_formatted({}, format, args);
   va_end(args);
 }
 
 void Walk::push(Tag tag, const char* format, ...) {
   va_list args;
   va_start(args, format);
-  std::string buffer;
-  push_name(text_of(format, args, buffer), tag);
+  push_formatted(tag, format, args);
   va_end(args);
 }
 
@@ -154,8 +156,7 @@ void Walk::next(Tag tag, const char* format, ...) {
   set_depth(-1);
   va_list args;
   va_start(args, format);
-  std::string buffer;
-  push_name(text_of(format, args, buffer), tag);
+  push_formatted(tag, format, args);
   va_end(args);
 }
 

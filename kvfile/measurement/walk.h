@@ -169,6 +169,7 @@ class Walk {
 
  private:
   void name_component(std::string_view name, Tag tag);
+  void push_formatted(Tag tag, const char* format, va_list args) __attribute__((format(printf, 3, 0)));
   void begin_line();
   void flush_field();
   void take_field(Field& f);

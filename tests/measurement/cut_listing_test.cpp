@@ -14,6 +14,8 @@
 // A listing that loses its tail, or gains one, fails.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <regex>
 #include <sstream>
@@ -56,25 +58,24 @@ std::vector<Line> lines_of(const std::string& listing) {
   return lines;
 }
 
-// A heading line's name: from its name column up to column 28, or the whole rest of a line whose name
-// runs to 28 or past it (its contents then stand on the next line).
+// Where a heading line's name begins: past the offset and the blanks after it.
 size_t name_column(const std::string& line) {
   size_t c = line.find_first_not_of(' ', line.find(' '));
   return c == std::string::npos ? line.size() : c;
 }
-std::string name_of(const std::string& line) {
-  if (line.size() > 28 && line[27] != ' ') return line.substr(name_column(line));
-  std::string head = line.substr(0, std::min<size_t>(28, line.size()));
-  head.erase(head.find_last_not_of(' ') + 1);
-  const size_t c = name_column(head);
-  return c >= head.size() ? std::string() : head.substr(c);
-}
-// The line up to the end of its name.
+// The line up to the end of its name: up to column 28 without the blanks before it, or the whole line
+// when its name runs to 28 or past it (its contents then stand on the next line).
 std::string up_to_name(const std::string& line) {
   if (line.size() > 28 && line[27] != ' ') return line;
   std::string head = line.substr(0, std::min<size_t>(28, line.size()));
   head.erase(head.find_last_not_of(' ') + 1);
   return head;
+}
+// A heading line's name.
+std::string name_of(const std::string& line) {
+  const std::string head = up_to_name(line);
+  const size_t c = name_column(head);
+  return c >= head.size() ? std::string() : head.substr(c);
 }
 
 // The bytes a field's lines show in the contents column: hexadecimal pairs, and runs of binary digits
@@ -85,12 +86,10 @@ size_t bytes_shown(const std::vector<Line>& lines, size_t first, size_t end) {
   size_t n = 0;
   for (size_t i = first; i < end; ++i) {
     const std::string& t = lines[i].text;
-    size_t from = 28;
     if (i == first && t.size() > 28 && t[27] != ' ') continue;  // the name reaches the contents column
-    if (t.size() <= from) continue;
-    std::string contents = t.substr(
-        from, t.find("-->", from) == std::string::npos ? std::string::npos : t.find("-->", from) - from);
-    std::istringstream words(contents);
+    if (t.size() <= 28) continue;
+    const size_t marker = t.find("-->", 28);
+    std::istringstream words(t.substr(28, marker == std::string::npos ? std::string::npos : marker - 28));
     for (std::string w; words >> w;) {
       if (std::regex_match(w, pair)) {
         n += 1;
@@ -102,8 +101,8 @@ size_t bytes_shown(const std::vector<Line>& lines, size_t first, size_t end) {
   return n;
 }
 
+// The line cut at the column, or filled with blanks up to it.
 std::string padded(std::string s, size_t column) {
-  if (s.size() > column) s.resize(column);
   s.resize(column, ' ');
   return s;
 }
