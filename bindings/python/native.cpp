@@ -95,7 +95,8 @@ Input input_of(const py::object& source, const std::optional<std::string>& name)
 
 // Reads a regular file whole from its descriptor: the errno of a failed read, or 0.
 int read_whole(int fd, size_t size, std::string& bytes) {
-  bytes.resize(size);
+  // One byte beyond the size it says, so that the read that finds the end needs no larger buffer.
+  bytes.resize(size + 1);
   size_t got = 0;
   for (;;) {
     if (got == bytes.size()) bytes.resize(bytes.size() + (size_t{1} << 16));  // more than it said it has
