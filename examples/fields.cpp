@@ -1,7 +1,7 @@
 // An example of the decoder's typed reports: lists the fields of a measurement file that have one of the
 // names given, wherever they stand in the file, one line each with four columns divided by tabs: the
 // field's offset (six hexadecimal digits, as the listing of mfprint has it), its name, its value in its
-// type, and the interpretation that the listing shows beside it, on one line.
+// type, and its interpretation, the statements divided by "; ".
 //
 //   $ fields kv6045.mf version_number production_time
 //   000004  version_number   4                    4
@@ -58,15 +58,11 @@ class ChosenFields : public mfprint::Consumer {
   void entries(const mfprint::Entries&) override {}
   void field(const mfprint::Field& field) override {
     if (names_.count(std::string(field.name)) == 0) return;
-    // The listing breaks a long interpretation into lines; a line that it marks begins another one.
+    // The statements of the interpretation, one after the other.
     std::string interp;
-    size_t line = 0;
-    for (char c : field.has_interp ? field.interp : std::string_view()) {
-      if (c != '\n') {
-        interp += c;
-      } else if (++line < 64 && (field.marked >> line & 1)) {
-        interp += "; ";
-      }
+    for (const mfprint::Statement& statement : field.statements) {
+      if (!interp.empty()) interp += "; ";
+      interp += statement.text;
     }
     while (!interp.empty() && interp.back() == ' ') interp.pop_back();
     std::printf("%06x\t%.*s\t%s\t%s\n", static_cast<unsigned>(field.offset),

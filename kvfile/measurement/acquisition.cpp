@@ -36,17 +36,15 @@ void list_qualifier(Walk& w, int q) {
     w.says("%s", name_of(kClockNames, clock));
     w.next("chan_alloc");
     for (int k = 5; k >= 0; --k) {
-      w.push("chan %2d-%2d", 16 * k + 15, 16 * k);
+      w.push({Id::kQualChannels, k}, "chan %2d-%2d", 16 * k + 15, 16 * k);
       unsigned word = w.get_word();
-      w.show(Show::kBits);
       w.channel_list(word, k);
       w.set_depth(-1);
     }
     w.next("chan_level");
     for (int k = 5; k >= 0; --k) {
-      w.push("chan %2d-%2d", 16 * k + 15, 16 * k);
+      w.push({Id::kQualLevels, k}, "chan %2d-%2d", 16 * k + 15, 16 * k);
       w.get_word();
-      w.show(Show::kBits);
       w.set_depth(-1);
     }
   }
@@ -106,8 +104,7 @@ void list_acq_status(Walk& w, int which, bool state) {
       if (p > kWholeStamp) {
         w.fail_input(true, "Bad time stamp prefix");
       }
-      w.next("stamp_prefix");
-      w.show(Show::kHexEach);
+      w.next({Id::kStampPrefix}, "stamp_prefix");
       for (unsigned k = 0; k < p; ++k) prefix.push_back(static_cast<unsigned char>(w.get_byte()));
     }
   }

@@ -5,8 +5,8 @@
 // What a consumer is told, in file order:
 //   section   a section's title (depth 0): the file header, a measurement, the settings
 //   heading   a name in the tree of the file (a record, a group, or the field whose report follows)
-//   field     the field of the last heading: its bytes, its value in its type and the interpretation
-//             words that the listing shows for it
+//   field     the field of the last heading: its bytes, its value in its type and what it means in
+//             words (statements, some of them lists that a listing breaks into lines its own way)
 //   entries   a run of a table listed three to a line (samples, status codes): all its values at once
 //   end       the end of a section
 // Skipped bytes belong to no field. A heading of which no field report follows is a heading only.
@@ -56,6 +56,13 @@ enum class Id : uint8_t {
   kLabel,            // a label record; number: the label, from 1
   kLabelName,        // its name
   kLabelChannels,    // its channels: the channel numbers, or one pod's channel word (number: the pod, 0 to 5)
+  kQualChannels,     // the channels of a qualifier on a pod (a channel word; number: the pod, 0 to 5)
+  kQualLevels,       // the levels those channels are qualified on, a bit per channel (number: the pod)
+  kStampPrefix,      // the bytes of the time stamp prefix of files before version 3, each read alone
+  kChannelDelays,    // the delays of a pod's 16 channels, a byte each (number: the pod, 0 to 5)
+  kDisaFlags,        // a disassembler's flags: a byte, and a second one when the first is not 0
+  kViewChannels,     // a view's channel bits of a pod, a bit per channel (number: the pod, 0 to 5)
+  kLineOrder,        // the trigger words of the line order of the trace definition, three to a group
 };
 
 // The tables whose headings carry all their entries, as the JSON tree gives them.
@@ -92,14 +99,21 @@ struct Value {
   bool channels = false;  // kNumbers: the numbers are channel numbers
 };
 
-// How the listing shows a field's bytes in its contents column.
-enum class Show {
-  kHex,          // hexadecimal pairs, six to a line, once the field is read
-  kHexLine,      // hexadecimal pairs, all on one line, each shown as it is read
-  kHexEach,      // each pair followed by a blank, all on one line from the contents column on, each shown
-                 // as it is read
-  kBits,         // binary digits of the value, eight to a byte, once the field is read
-  kChannelBits,  // "b" (written before the field is read) and the binary digits of the value
+// What a statement of a field's interpretation is: words, or a list of items that a consumer may break
+// into lines (the listing breaks each kind of list its own way). The items of a list are joined by ","
+// (flags, channels) or ", " (the others); no item holds a comma.
+enum class Words : uint8_t {
+  kText,            // words
+  kFlagNames,       // the names of a flag table's rows, "!" before the name of a bit that is clear
+  kChannels,        // the channel numbers of the field's channel word, the highest first, or "None"
+  kClocks,          // the names of the clocks whose bits are set
+  kActions,         // the names of the actions whose bits are set
+  kChannelNumbers,  // a label's channel numbers
+};
+
+struct Statement {
+  Words words = Words::kText;
+  std::string_view text;  // as the file has it: a string of the file may hold any byte
 };
 
 // A name in the tree of the file: a record, a group, or the field whose report follows.
@@ -117,20 +131,15 @@ struct Field {
   uint32_t offset = 0;  // of the heading, where the field's bytes begin
   std::span<const unsigned char> bytes;
   Value value;
-  Show show = Show::kHex;
-  // The interpretation words, their lines joined by '\n' (lines may end in blanks, as the listing shows
-  // them). Line 0 begins with the listing's "--> " marker; a later line k does so when bit k of `marked`
-  // is set, otherwise it continues the one before it under its first word.
-  bool has_interp = false;
-  std::string_view interp;
-  uint64_t marked = 1;
-  bool beside = false;  // line k of the interpretation stands beside line k of the contents
-  // A field in which the input ended (Consumer::cut): `bytes` holds what was read of it. The listing had
-  // shown the first `shown` of them (with the interpretation lines said so far) and, when `lead`, had begun
-  // the contents of the next one before reading it: the blanks to the contents column, and the "b" of a
-  // channel-bits row.
-  size_t shown = 0;
-  bool lead = false;
+  // What the field means in words: its statements, in order. None: no interpretation.
+  std::span<const Statement> statements;
+  // A field in which the input ended (Consumer::cut): `bytes` holds what was read of it. When `grouped`,
+  // its bytes are read a group at a time (each group meant to be taken whole) and the input ended in the
+  // group that begins after the first `group` bytes.
+  size_t group = 0;
+  bool grouped = false;
+
+  bool has_interp() const { return !statements.empty(); }
 };
 
 // A table listed three entries to a line.

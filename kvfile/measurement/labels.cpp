@@ -49,17 +49,14 @@ constexpr unsigned kPodMaskChannels = 12;
 // The symbol table's own format knows the codes up to "Ascii".
 constexpr unsigned kSymbolFormats = 5;
 
-// Channel numbers, one signed byte each, five to an interpretation line.
+// Channel numbers, one signed byte each.
 void channel_numbers_interp(Walk& w, const std::string& channels) {
   std::vector<int32_t> numbers;
+  w.list(Words::kChannelNumbers);
   for (size_t i = 0; i < channels.size(); ++i) {
     int channel = as_int8(static_cast<unsigned char>(channels[i]));
     numbers.push_back(channel);
-    if (i % 5 == 0) {
-      w.says("%d", channel);
-    } else {
-      w.more(", %d", channel);
-    }
+    w.more(i == 0 ? "%d" : ", %d", channel);
   }
   w.value_numbers(numbers, true);
 }
@@ -70,7 +67,7 @@ void list_chan_assign(Walk& w, unsigned channels) {
   if (channels == 0) return;
   w.next({Id::kLabelChannels}, "chan_assign");
   if (channels < kPodMaskChannels) {
-    w.begin_contents();
+    w.begin_group();
     channel_numbers_interp(w, w.get_bytes(static_cast<long>(channels)));
     return;
   }
@@ -183,8 +180,7 @@ void list_labels(Walk& w, unsigned count) {
 //   label_index    byte   each: an index of the analyzer's labels
 void list_disa(Walk& w) {
   w.next("disa");
-  w.push("flags");
-  w.show(Show::kHexLine);  // the second byte is read after the first is shown
+  w.push({Id::kDisaFlags}, "flags");
   unsigned low = w.get_byte();
   if (low == 0) {
     w.says("Not valid");

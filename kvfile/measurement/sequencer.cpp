@@ -25,9 +25,6 @@ constexpr unsigned kWaitBnc = 0x08;
 constexpr unsigned kGotoStop = 8;
 constexpr unsigned kGotoUndefined = 9;
 
-constexpr int kClocksPerLine = 3;
-constexpr int kActionsPerLine = 2;
-
 // A bit list begins with "--> "; a deciding byte of 0 prints "OFF".
 bool begin_bit_list(Walk& w, unsigned byte) {
   w.says("%s", byte == 0 ? "OFF" : "");
@@ -55,22 +52,15 @@ void immediate_list(Walk& w, unsigned on_off) {
   }
 }
 
-// The names of the set bits among the lowest `bits`, from bit 0 up. A separator follows a name whenever a
-// higher bit of the byte is set: ", ", or "," and a new line under the first name after `per_line` names.
-void separated_list(Walk& w, unsigned byte, unsigned bits, std::span<const char* const> names, int per_line) {
-  if (!begin_bit_list(w, byte)) return;
-  int on_line = 0;
+// The names of the set bits among the lowest `bits`, from bit 0 up, a list of the kind; "OFF" for a byte of
+// 0. ", " follows a name whenever a higher bit of the byte is set.
+void separated_list(Walk& w, unsigned byte, unsigned bits, std::span<const char* const> names, Words kind) {
+  if (byte == 0) return w.says("OFF");
+  w.list(kind);
   for (unsigned b = 0; b < bits; ++b) {
     if ((byte & (1u << b)) == 0) continue;
     w.more("%s", name_of(names, b));
-    if ((byte >> (b + 1)) == 0) continue;
-    if (++on_line == per_line) {
-      w.more(",");
-      w.wrap();
-      on_line = 0;
-    } else {
-      w.more(", ");
-    }
+    if ((byte >> (b + 1)) != 0) w.more(", ");
   }
 }
 
@@ -93,7 +83,7 @@ void list_store_group(Walk& w) {
   unsigned words = w.byte("wrd on/off");
   word_list(w, words);
   true_false_list(w, words, w.byte("wrd T/F"));
-  separated_list(w, w.byte("clk on/off"), 4, kClockNames, kClocksPerLine);
+  separated_list(w, w.byte("clk on/off"), 4, kClockNames, Words::kClocks);
   range_fields(w);
   w.set_depth(-1);
 }
@@ -121,7 +111,7 @@ void list_condition_group(Walk& w) {
   word_list(w, words);
   true_false_list(w, words, w.byte("wrd T/F"));
   immediate_list(w, w.byte("imm on/off"));
-  separated_list(w, w.byte("clk on/off"), 4, kClockNames, kClocksPerLine);
+  separated_list(w, w.byte("clk on/off"), 4, kClockNames, Words::kClocks);
   range_fields(w);
   w.says("%s", w.byte("time on/off") ? "TIMEWORD" : "OFF");
   w.says("%s", name_of(kTimewordTimings, w.byte("tw7_timing")));
@@ -130,7 +120,7 @@ void list_condition_group(Walk& w) {
   w.says("%s", name_of(kFollowModes, w.byte("edge")));
   w.says("%d", w.sword("times"));
   w.time("timeout");
-  separated_list(w, w.byte("trigger"), 8, kTriggerActions, kActionsPerLine);
+  separated_list(w, w.byte("trigger"), 8, kTriggerActions, Words::kActions);
   unsigned target = w.byte("goto");
   if (target == kGotoStop) {
     w.says("Stop");

@@ -39,8 +39,7 @@ void repeat_time_interp(Walk& w, uint32_t seconds) {
 void list_channel_delays(Walk& w) {
   w.next("channel_delays");
   for (int first = 0; first < 96; first += 16) {
-    w.push("chan %2d-%2d", first, first + 15);
-    w.show(Show::kHexLine);
+    w.push({Id::kChannelDelays, first / 16}, "chan %2d-%2d", first, first + 15);
     w.get_bytes(16);
     w.set_depth(-1);
   }

@@ -121,7 +121,7 @@ void list_seq_position(Walk& w, bool act) {
 void list_line_types(Walk& w) {
   for (int n = 1; n <= kSeqLevels; ++n) {
     w.push("L%d", n);
-    w.begin_contents();
+    w.begin_group();
     std::string types = w.get_bytes(kLinesPerLevel);
     w.says("%s", "");
     for (char t : types) w.more("%s", name_of(kLineTypes, static_cast<unsigned char>(t)));
@@ -154,11 +154,10 @@ unsigned word_at(const std::string& bytes, size_t i) {
 // Four groups of three one-hot words on the heading's line and three lines below it, then one word of its
 // own under an empty name. The names of a group begin eleven characters apart.
 void list_line_order(Walk& w) {
-  w.next("trw_line_order");
-  w.interp_beside();
+  w.next({Id::kLineOrder}, "trw_line_order");
   std::vector<int32_t> words;
   for (int group = 0; group < kLineOrderGroups; ++group) {
-    w.begin_contents();
+    w.begin_group();
     std::string bytes = w.get_bytes(kGroupBytes);
     for (size_t i = 0; i < 6; i += 2) words.push_back(static_cast<int32_t>(word_at(bytes, i)));
     w.says("%-10s %-10s %s", (std::string(trigger_word_name(word_at(bytes, 0))) + ",").c_str(),

@@ -81,8 +81,7 @@ bool is_wave_view(unsigned number) {
 // Six words of 96 channel bits, channels 95-80 first: "ch %2d-%2d" lines of "b" and 16 digits.
 void channel_words(Walk& w) {
   for (int low = 80; low >= 0; low -= 16) {
-    w.push("ch %2d-%2d", low + 15, low);
-    w.show(Show::kChannelBits);
+    w.push({Id::kViewChannels, low / 16}, "ch %2d-%2d", low + 15, low);
     w.get_word();
     w.set_depth(-1);
   }

@@ -35,7 +35,7 @@ void Walk::report(bool on) {
 void Walk::flush_field() {
   if (!open_) return;
   open_ = false;
-  if (!reporting_ || (bytes_.empty() && !has_interp_)) return;
+  if (!reporting_ || (bytes_.empty() && starts_.empty())) return;
   Field f;
   take_field(f);
   consumer_.field(f);
@@ -60,16 +60,17 @@ void Walk::take_field(Field& f) {
     }
   }
   f.value = value_;
-  f.show = show_;
-  f.has_interp = has_interp_;
-  f.interp = interp_;
-  f.marked = marked_;
-  f.beside = beside_;
+  statements_.clear();
+  for (size_t k = 0; k < starts_.size(); ++k) {
+    const size_t end = k + 1 < starts_.size() ? starts_[k + 1].second : interp_.size();
+    const size_t begin = starts_[k].second;
+    statements_.push_back({starts_[k].first, std::string_view(interp_).substr(begin, end - begin)});
+  }
+  f.statements = statements_;
 }
 
 // The input ended, or failed, at the byte being read. A byte of no field leaves the last field whole; a
-// byte of the open field cuts it where the listing had come: the bytes shown as they were read, or those
-// of the groups shown before the group being read, and what was written of the contents before the read.
+// byte of the open field cuts it, with the bytes read of it and the group it was in.
 void Walk::input_ended() {
   if (!open_) return;
   if (skipping_) return flush_field();
@@ -77,22 +78,8 @@ void Walk::input_ended() {
   if (!reporting_) return;
   Field f;
   take_field(f);
-  switch (show_) {
-    case Show::kHexEach:  // from the contents column on, each byte as it is read
-      f.shown = bytes_.size();
-      f.lead = bytes_.empty();
-      break;
-    case Show::kHexLine:
-      f.shown = bytes_.size();
-      break;
-    case Show::kChannelBits:
-      f.lead = true;
-      break;
-    default:
-      f.shown = group_;
-      f.lead = lead_;
-      break;
-  }
+  f.group = group_;
+  f.grouped = grouped_;
   consumer_.cut(f);
 }
 
@@ -105,16 +92,12 @@ void Walk::name_component(std::string_view name, Tag tag) {
   field_depth_ = depth_;
   field_offset_ = offset_;
   bytes_.clear();
-  show_ = Show::kHex;
   value_ = Value{};
   value_set_ = false;
-  has_interp_ = false;
   interp_.clear();
-  marked_ = 1;
-  interp_lines_ = 0;
-  beside_ = false;
+  starts_.clear();
   group_ = 0;
-  lead_ = false;
+  grouped_ = false;
   if (reporting_) consumer_.heading(Heading{name, depth_, offset_, tag});
 }
 
@@ -210,9 +193,9 @@ std::string Walk::get_string() {
   return s;
 }
 
-void Walk::begin_contents() {
+void Walk::begin_group() {
   group_ = bytes_.size();
-  lead_ = true;
+  grouped_ = true;
 }
 
 std::string Walk::get_bytes(long n) {
@@ -317,13 +300,12 @@ void Walk::value_numbers(std::span<const int32_t> numbers, bool channels) {
 
 // ---- Interpretation ----
 
+void Walk::list(Words kind) {
+  starts_.emplace_back(kind, interp_.size());
+}
+
 void Walk::says(const char* format, ...) {
-  if (has_interp_) {
-    interp_ += '\n';
-    if (interp_lines_ < 64) marked_ |= uint64_t{1} << interp_lines_;
-  }
-  ++interp_lines_;
-  has_interp_ = true;
+  list(Words::kText);
   va_list args;
   va_start(args, format);
   std::string buffer;
@@ -332,6 +314,7 @@ void Walk::says(const char* format, ...) {
 }
 
 void Walk::more(const char* format, ...) {
+  if (starts_.empty()) return;  // no statement to go on
   va_list args;
   va_start(args, format);
   std::string buffer;
@@ -339,49 +322,29 @@ void Walk::more(const char* format, ...) {
   va_end(args);
 }
 
-void Walk::wrap() {
-  interp_ += '\n';
-  ++interp_lines_;
-}
-
 void Walk::flags(uint32_t value, std::span<const Flag> table) {
   for (size_t i = 0; i < table.size() && table[i].mask != 0; ++i) {
     if (i == 0) {
-      says("%s", "");
+      list(Words::kFlagNames);
     } else {
-      more(",");
-      wrap();
+      interp_ += ',';
     }
-    if ((table[i].mask & value) == 0) more("!");
-    more("%s", table[i].name);
+    if ((table[i].mask & value) == 0) interp_ += '!';
+    interp_ += table[i].name;
   }
 }
 
 void Walk::channel_list(unsigned mask, int base) {
   value_channels(mask, base);
-  // The listing's lines end before column 80; the list begins at column 50.
-  constexpr int kFirst = 50;
-  constexpr int kEnd = 80;
-  says("%s", "");
-  int column = kFirst;
-  bool any = false;
+  list(Words::kChannels);
+  const size_t begin = interp_.size();
   char number[16];
   for (int b = 15; b >= 0; --b) {
     if ((mask & (1u << b)) == 0) continue;
-    if (any) {
-      more(",");
-      ++column;
-    }
-    if (column + 3 >= kEnd) {
-      wrap();
-      column = kFirst;
-    }
-    int n = std::snprintf(number, sizeof number, "%d", base * 16 + b);
-    more("%s", number);
-    column += n;
-    any = true;
+    if (interp_.size() != begin) interp_ += ',';
+    interp_.append(number, static_cast<size_t>(std::snprintf(number, sizeof number, "%d", base * 16 + b)));
   }
-  if (!any) more("None");
+  if (interp_.size() == begin) interp_ += "None";
 }
 
 // ---- Whole fields ----

@@ -2,9 +2,10 @@
 // header left, the selection, the name stack) and the readers and reporters that the record code calls.
 //
 // The record code names a field (next, push), reads its bytes (every byte read and not skipped belongs to
-// the field of the last name), gives it its type and its interpretation words (says, more, flags,
+// the field of the last name), gives it its type and its meaning in words (says, list, more, flags,
 // channel_list), and the walk hands the whole field to the consumer when the next name, run of entries or
-// section comes. Names go to the consumer at once.
+// section comes. Names go to the consumer at once. How the words are laid out in lines is the consumer's
+// affair.
 #pragma once
 
 #include <cstdarg>
@@ -86,13 +87,9 @@ class Walk {
   void skip(long n);  // bytes of no field
   void skip_to(uint32_t offset);
 
-  // ---- The current field's type and how the listing shows it ----
-  // Set before the field's bytes are read: how the listing shows them decides what it had written of
-  // them when the input ends among them.
-  void show(Show how) { show_ = how; }
-  // The listing begins the contents column before the bytes that follow are read, and shows them as a
-  // group once they are read (the groups of one field each on a line of their own).
-  void begin_contents();
+  // ---- The current field's type ----
+  // The bytes that follow are read as a group, meant to be taken whole (a field may have several).
+  void begin_group();
   void value_unsigned(uint64_t v);
   void value_code(unsigned code, std::string_view name);
   void value_signed(int64_t v);
@@ -101,17 +98,16 @@ class Walk {
   void value_date(uint32_t count);
   void value_channels(unsigned mask, int base);
   void value_numbers(std::span<const int32_t> numbers, bool channels);
-  void interp_beside() { beside_ = true; }
 
-  // ---- Interpretation words of the current field ----
-  // A line of its own, with the listing's marker.
+  // ---- What the current field means, in words: its statements ----
+  // A statement in words.
   void says(const char* format, ...) __attribute__((format(printf, 2, 3)));
-  // More on the line.
+  // A statement that lists items of the kind (joined by more).
+  void list(Words kind);
+  // More of the last statement.
   void more(const char* format, ...) __attribute__((format(printf, 2, 3)));
-  // A new line that continues the one before under its first word.
-  void wrap();
-  // Every row of the table up to its end (or a row of mask 0), one name to a line, '!' before the names
-  // whose bits are clear.
+  // The names of every row of the table up to its end (or a row of mask 0), '!' before the names whose
+  // bits are clear.
   void flags(uint32_t value, std::span<const Flag> table);
   // The channel numbers base x 16 + b of the set bits b of a 16-bit mask, from 15 down, or "None"; the
   // field's value is then the channel word.
@@ -170,7 +166,6 @@ class Walk {
  private:
   void name_component(std::string_view name, Tag tag);
   void push_formatted(Tag tag, const char* format, va_list args) __attribute__((format(printf, 3, 0)));
-  void begin_line();
   void flush_field();
   void take_field(Field& f);
   void input_ended();
@@ -191,18 +186,15 @@ class Walk {
   int field_depth_ = 0;
   uint32_t field_offset_ = 0;
   std::string bytes_;
-  Show show_ = Show::kHex;
   Value value_;
   bool value_set_ = false;
   std::string text_;  // a string value
   std::vector<int32_t> numbers_;
-  bool has_interp_ = false;
-  std::string interp_;
-  uint64_t marked_ = 1;
-  int interp_lines_ = 0;
-  bool beside_ = false;
+  std::string interp_;                            // the statements' texts, one after the other
+  std::vector<std::pair<Words, size_t>> starts_;  // each statement's kind and where its text begins
+  std::vector<Statement> statements_;
   size_t group_ = 0;                // the field's bytes before the group being read
-  bool lead_ = false;               // the group's contents were begun before its bytes were read
+  bool grouped_ = false;            // the field's bytes are read in groups
   std::vector<unsigned char> run_;  // the bytes of a run of entries
 };
 

@@ -13,6 +13,7 @@
 
 #include "kvfile/measurement/capture.h"
 #include "kvfile/measurement/decoder.h"
+#include "kvfile/outputs/interpretation.h"
 
 namespace mfconv {
 
@@ -133,7 +134,12 @@ class JsonOutput : public mfprint::Consumer {
   void write(const std::string& input_name, int version, Sink& sink) const;
 
  private:
+  // The "text" of the field's interpretation, into text_.
+  void text_of(const mfprint::Field& field);
+
   std::string log_;
+  mfprint::InterpLayout layout_;
+  std::string text_;
 };
 
 // A text as a JSON string: quoted, escaped, each byte 0x80-0xFF as its Latin-1 character.

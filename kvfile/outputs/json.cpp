@@ -288,7 +288,7 @@ void write_string(Sink& sink, std::string_view text) {
 //
 //   'S' offset, empty, title                      a section
 //   'H' depth, offset, table, name                a heading (table: it carries its table's entries)
-//   'F' bytes, has_interp, interp, marked lines, value         the field of the heading before it
+//   'F' bytes, has_interp, text, value            the field of the heading before it
 //   'E' table, depth, offset, width, stem, bytes  a run of entries
 // Numbers are 32 or 64 bits in the machine's order, texts a 32-bit length and their bytes.
 
@@ -345,8 +345,7 @@ class Cursor {
 struct LoggedField {
   std::string_view bytes;
   bool has_interp = false;
-  std::string_view interp;
-  uint64_t marked = 1;
+  std::string_view text;
   mfprint::Value value;
   std::vector<int32_t> numbers;
 };
@@ -354,8 +353,7 @@ struct LoggedField {
 void read_field(Cursor& c, LoggedField& f) {
   f.bytes = c.text();
   f.has_interp = c.u8() != 0;
-  f.interp = c.text();
-  f.marked = static_cast<uint64_t>(c.i64());
+  f.text = c.text();
   f.value = {};
   f.value.type = static_cast<mfprint::ValueType>(c.u8());
   f.value.number = c.i64();
@@ -380,25 +378,24 @@ void read_entries(Cursor& c, mfprint::Entries& e) {
   e.count = static_cast<int>(e.size());
 }
 
-// The interpretation as the "text": its lines without the blanks they end in. A line that continues the
-// one before under its first word and holds nothing (the listing's list of names that breaks its line
+}  // namespace
+
+// The interpretation as the "text": the listing's lines of it without the blanks they end in. A line that
+// goes on under the first word of the one before and holds nothing (a list of names that breaks its line
 // after the last name) is no line of the text.
-std::string text_of(std::string_view interp, uint64_t marked) {
-  std::string text;
-  for (size_t k = 0;; ++k) {
-    const size_t nl = interp.find('\n');
-    std::string_view line = interp.substr(0, nl);
-    const bool is_marked = k == 0 || (k < 64 && (marked >> k & 1) != 0);
-    if (is_marked || !line.empty()) {
-      if (k != 0) text += '\n';
-      const size_t end = line.find_last_not_of(' ');
-      text.append(line.substr(0, end == std::string_view::npos ? 0 : end + 1));
-    }
-    if (nl == std::string_view::npos) break;
-    interp.remove_prefix(nl + 1);
+void JsonOutput::text_of(const mfprint::Field& f) {
+  text_.clear();
+  const std::span<const mfprint::InterpLine> lines = layout_.lay_out(f.statements);
+  for (size_t k = 0; k < lines.size(); ++k) {
+    const std::string_view line = lines[k].text;
+    if (k != 0 && !lines[k].marked && line.empty()) continue;
+    if (k != 0) text_ += '\n';
+    const size_t end = line.find_last_not_of(' ');
+    text_.append(line.substr(0, end == std::string_view::npos ? 0 : end + 1));
   }
-  return text;
 }
+
+namespace {
 
 void append_number(std::string& out, int64_t v) {
   char digits[24];
@@ -679,9 +676,9 @@ void JsonOutput::heading(const mfprint::Heading& h) {
 void JsonOutput::field(const mfprint::Field& f) {
   log_u8(log_, 'F');
   log_text(log_, {reinterpret_cast<const char*>(f.bytes.data()), f.bytes.size()});
-  log_u8(log_, f.has_interp ? 1 : 0);
-  log_text(log_, f.interp);
-  log_i64(log_, static_cast<int64_t>(f.marked));
+  log_u8(log_, f.has_interp() ? 1 : 0);
+  if (f.has_interp()) text_of(f);
+  log_text(log_, f.has_interp() ? std::string_view(text_) : std::string_view());
   log_u8(log_, static_cast<unsigned>(f.value.type));
   log_i64(log_, f.value.number);
   log_u32(log_, static_cast<uint32_t>(f.value.base));
@@ -741,7 +738,7 @@ void JsonOutput::write(const std::string& input_name, int version, Sink& sink) c
       }
       rest.clear();
       if (has_field) append_value(rest, f.value);
-      if (has_field && f.has_interp) text = text_of(f.interp, f.marked);
+      if (has_field && f.has_interp) text = f.text;
       document.node(depth, name, offset, has_field ? f.bytes : std::string_view(),
                     has_field && f.has_interp ? &text : nullptr, rest);
       digits.of = nullptr;

@@ -31,7 +31,26 @@ constexpr auto kByteDigits = [] {
 // Where the entries of a status table end: three to a line, at the columns 28, 45 and 62.
 constexpr int kStatusEnds[] = {45, 62, 0};
 
+// The fields whose bytes are not shown as hexadecimal pairs once they are read. A disassembler's second
+// flags byte is read after the first is shown.
+constexpr struct {
+  Id id;
+  Show show;
+} kShows[] = {
+    {Id::kQualChannels, Show::kBits},        {Id::kQualLevels, Show::kBits},
+    {Id::kViewChannels, Show::kChannelBits}, {Id::kStampPrefix, Show::kHexEach},
+    {Id::kChannelDelays, Show::kHexLine},    {Id::kDisaFlags, Show::kHexLine},
+    {Id::kLineOrder, Show::kHexBeside},
+};
+
 }  // namespace
+
+Show show_of(Id id) {
+  for (const auto& row : kShows) {
+    if (row.id == id) return row.show;
+  }
+  return Show::kHex;
+}
 
 Listing::Listing(std::streambuf& out, std::string output_name)
     : out_(&out), output_name_(std::move(output_name)) {}
@@ -209,37 +228,57 @@ void Listing::field(const Field& f) {
   show_field(f, f.bytes);
 }
 
-// What the field printer had written when the input ended in the field: the bytes shown so far with their
-// interpretation lines, then the beginning of the contents of the byte being read.
+// What the listing had written when the input ended in the field: the bytes shown so far with the
+// interpretation said of them, then the beginning of the contents of the byte being read. Bytes shown as
+// they are read are all shown; a group is shown once it is read, its contents column begun before; a
+// channel-bits row has its "b" before its bytes; the others are shown once the field is read.
 void Listing::cut(const Field& f) {
-  show_field(f, f.bytes.first(std::min(f.shown, f.bytes.size())));
-  if (!f.lead) return;
+  const Show show = show_of(f.tag.id);
+  size_t shown = 0;
+  bool lead = false;
+  switch (show) {
+    case Show::kHexEach:  // from the contents column on, each byte as it is read
+      shown = f.bytes.size();
+      lead = f.bytes.empty();
+      break;
+    case Show::kHexLine:
+      shown = f.bytes.size();
+      break;
+    case Show::kChannelBits:
+      lead = true;
+      break;
+    default:
+      shown = f.grouped ? f.group : 0;
+      lead = f.grouped;
+      break;
+  }
+  show_field(f, f.bytes.first(std::min(shown, f.bytes.size())));
+  if (!lead) return;
   move_to(kContentsColumn);
-  if (f.show == Show::kChannelBits) put_char('b');
+  if (show == Show::kChannelBits) put_char('b');
 }
 
 void Listing::show_field(const Field& f, std::span<const unsigned char> bytes) {
-  std::string_view interp = f.interp;
-  const size_t lines =
-      f.has_interp ? 1 + static_cast<size_t>(std::count(interp.begin(), interp.end(), '\n')) : 0;
+  const std::span<const InterpLine> interp = layout_.lay_out(f.statements);
+  const size_t lines = interp.size();
+  const Show show = show_of(f.tag.id);
   size_t line = 0;
   // The next line of the interpretation.
   const auto next_interp = [&] {
-    const size_t nl = interp.find('\n');
-    interp_line(interp.substr(0, nl), line < 64 && (f.marked >> line & 1) != 0, line == 0);
-    interp = nl == std::string_view::npos ? std::string_view() : interp.substr(nl + 1);
+    interp_line(interp[line].text, interp[line].marked, line == 0);
     ++line;
   };
   if (!bytes.empty()) {
     uint32_t value = 0;
     for (unsigned char b : bytes.first(std::min<size_t>(bytes.size(), 4))) value = value << 8 | b;
     const int digits = 8 * static_cast<int>(std::min<size_t>(bytes.size(), 4));
-    switch (f.show) {
-      case Show::kHex: {
+    switch (show) {
+      case Show::kHex:
+      case Show::kHexBeside: {
         int free_places = 6;
         for (unsigned char b : bytes) {
           if (free_places == 0) {
-            if (f.beside && line < lines) next_interp();
+            if (show == Show::kHexBeside && line < lines) next_interp();
             put_char('\n');
             free_places = 6;
           }

@@ -16,6 +16,7 @@
 #include <string_view>
 
 #include "kvfile/measurement/decoder.h"
+#include "kvfile/outputs/interpretation.h"
 
 namespace mfprint {
 
@@ -29,6 +30,20 @@ constexpr int kHere = -1;  // put_at's "no move"
 // when a line ends with kSendLength or more of them in it (or when a text does not fit).
 constexpr size_t kTextCapacity = 16384;
 constexpr size_t kSendLength = kTextCapacity - 1024;
+
+// How the listing shows a field's bytes in its contents column.
+enum class Show : uint8_t {
+  kHex,          // hexadecimal pairs, six to a line, once the field is read
+  kHexBeside,    // the same, line k of the interpretation beside line k of the contents
+  kHexLine,      // hexadecimal pairs, all on one line, each shown as it is read
+  kHexEach,      // each pair followed by a blank, all on one line from the contents column on, each shown
+                 // as it is read
+  kBits,         // binary digits of the value, eight to a byte, once the field is read
+  kChannelBits,  // "b" (written before the field is read) and the binary digits of the value
+};
+
+// How the listing shows the bytes of a field of the tag.
+Show show_of(Id id);
 
 // The listing goes out through the stream buffer many lines at once; an output that takes less than all
 // of it ends the walk (a kvfile::Error of kind kWrite, "<output_name> : Write error").
@@ -78,6 +93,7 @@ class Listing : public Consumer {
   int column_ = 0;
   std::array<char, kTextCapacity> text_;  // the listing not yet written out: its first length_ characters
   size_t length_ = 0;
+  InterpLayout layout_;
 };
 
 }  // namespace mfprint

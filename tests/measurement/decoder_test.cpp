@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <set>
 #include <sstream>
@@ -140,6 +141,11 @@ std::string name_of_tag(const mfprint::Tag& t) {
   static const char* const kStatus[] = {"timing", "state"};
   using mfprint::Id;
   const int n = t.number;
+  const auto range = [](const char* stem, int first, int last) {
+    char name[32];
+    std::snprintf(name, sizeof name, "%s %2d-%2d", stem, first, last);
+    return std::string(name);
+  };
   switch (t.id) {
     case Id::kVersion:
       return "field version_number";
@@ -179,6 +185,19 @@ std::string name_of_tag(const mfprint::Tag& t) {
       return "field name";
     case Id::kLabelChannels:
       return n == 0 ? "chan_assign" : "field pod_" + std::to_string(n);
+    case Id::kQualChannels:
+    case Id::kQualLevels:
+      return range("chan", 16 * n + 15, 16 * n);
+    case Id::kStampPrefix:
+      return "stamp_prefix";
+    case Id::kChannelDelays:
+      return range("chan", 16 * n, 16 * n + 15);
+    case Id::kDisaFlags:
+      return "flags";
+    case Id::kViewChannels:
+      return range("ch", 16 * n + 15, 16 * n);
+    case Id::kLineOrder:
+      return "trw_line_order";
     case Id::kNone:
       break;
   }
@@ -207,8 +226,13 @@ TEST(Decoder, TagsNameTheRecordsTheCaptureIsMadeOf) {
             << name;
         continue;
       }
+      // The fields that the listing shows in a way of their own: their headings and their fields.
+      if (tag.id >= mfprint::Id::kQualChannels) {
+        EXPECT_TRUE(name == name_of_tag(tag) || name == "field " + name_of_tag(tag)) << name;
+        continue;
+      }
       EXPECT_EQ(name, name_of_tag(tag));
     }
   }
-  EXPECT_EQ(ids.size(), 19u) << "every tag is met";
+  EXPECT_EQ(ids.size(), 26u) << "every tag is met";
 }

@@ -63,17 +63,15 @@ TEST(Columns, ContentsAt28AndInterpretationAt46OrOneBlankPast) {
        "000000   w                  01 ff             --> 511"},
       {"contents ending at 46",
        [](Walk& w) {
-         w.next("each");
+         w.next({mfprint::Id::kStampPrefix}, "each");
          w.get_bytes(6);
-         w.show(mfprint::Show::kHexEach);
          w.says("x");
        },
        "abcdef", "000000   each               61 62 63 64 65 66  --> x"},
       {"contents past 46",
        [](Walk& w) {
-         w.next("bits");
+         w.next({mfprint::Id::kQualLevels}, "bits");
          w.get_u24();
-         w.show(mfprint::Show::kBits);
          w.says("x");
        },
        "\x01\x02\x03", "000000   bits               000000010000001000000011 --> x"},
@@ -306,8 +304,7 @@ TEST(HexDump, ByteRunsWrapAndTheInterpretationFollowsTheirLastLine) {
 TEST(HexDump, InterpretationBesideTheContents) {
   BlockResult r = list_block(
       [](Walk& w) {
-        w.next("order");
-        w.interp_beside();
+        w.next({mfprint::Id::kLineOrder}, "order");
         for (const char* line : {"a", "b"}) {
           w.get_bytes(6);
           w.says("%s", line);
@@ -339,12 +336,10 @@ TEST(BitsContents, EveryWidthFrom1To32) {
 TEST(BitsContents, FieldsShownInBinaryAndAsChannelBits) {
   BlockResult r = list_block(
       [](Walk& w) {
-        w.next("byte");
+        w.next({mfprint::Id::kQualLevels}, "byte");
         w.get_byte();
-        w.show(mfprint::Show::kBits);
-        w.next("word");
+        w.next({mfprint::Id::kViewChannels}, "word");
         w.get_word();
-        w.show(mfprint::Show::kChannelBits);
       },
       "\x81\x80\x01", 0, 1);
   EXPECT_EQ(r.out,
@@ -403,14 +398,11 @@ TEST(FlagsInterp, MultiBitMasksAndEndRows) {
 TEST(InterpLines, MarkedAndContinuedLines) {
   BlockResult r = list_block(
       [](Walk& w) {
-        w.next("f");
+        w.next({mfprint::Id::kChannelDelays}, "f");
         w.get_bytes(7);
-        w.show(mfprint::Show::kHexLine);
         w.says("a");
         w.more("b");
-        w.says("c");
-        w.wrap();
-        w.more("d");
+        w.says("c\nd");  // a newline in a statement: the text goes on under its first word
       },
       std::string(7, '\x11'), 0, 1);
   EXPECT_EQ(r.out, "000000   f                  11 11 11 11 11 11 11 --> ab\n" + blanks(46) + "--> c\n" +
@@ -421,9 +413,8 @@ TEST(ChanInterp, ListsChannelsDescendingAndWrapsBeforeColumn80) {
   const std::string pad = blanks(50);
   BlockResult pods = list_block(
       [](Walk& w) {
-        w.next("chan 95-80");
+        w.next({mfprint::Id::kQualChannels, 5}, "chan 95-80");
         w.get_word();
-        w.show(mfprint::Show::kBits);
         w.channel_list(0xffff, 5);
       },
       "\xff\xff", 0, 1);
