@@ -14,18 +14,18 @@
 
 #include "kvfile/measurement/decoder.h"
 
-class Pod4Timing : public mfprint::Consumer {
+class Pod4Timing : public kvfile::Consumer {
  public:
-  void section(mfprint::Section which, std::string_view, uint32_t, bool) override {
-    in_new_ = which == mfprint::kNewMeas;
+  void section(kvfile::Section which, std::string_view, uint32_t, bool) override {
+    in_new_ = which == kvfile::kNewMeas;
   }
   // The records by their tags: the pod block of pod 4, the table of its timing samples (kind 0).
-  void heading(const mfprint::Heading& h) override {
-    if (h.depth == 1) in_pod_ = h.tag.id == mfprint::Id::kPodBlock && h.tag.number == 4;
-    if (h.depth == 2) in_timing_ = h.tag.id == mfprint::Id::kSamples && h.tag.number == 0;
+  void heading(const kvfile::Heading& h) override {
+    if (h.depth == 1) in_pod_ = h.tag.id == kvfile::Id::kPodBlock && h.tag.number == 4;
+    if (h.depth == 2) in_timing_ = h.tag.id == kvfile::Id::kSamples && h.tag.number == 0;
   }
-  void field(const mfprint::Field&) override {}
-  void entries(const mfprint::Entries& run) override {
+  void field(const kvfile::Field&) override {}
+  void entries(const kvfile::Entries& run) override {
     if (!in_new_ || !in_pod_ || !in_timing_) return;
     for (size_t k = 0; k < run.size(); ++k) {
       char bits[17] = {};
@@ -48,7 +48,7 @@ int main(int argc, char* argv[]) {
   }
   Pod4Timing samples;
   try {
-    mfprint::decode(*in.rdbuf(), name, mfprint::kHeader | mfprint::kNewMeas, samples);
+    kvfile::decode(*in.rdbuf(), name, kvfile::kHeader | kvfile::kNewMeas, samples);
   } catch (const kvfile::Error& e) {
     std::fprintf(stderr, "%s\n", e.message.c_str());
     return 1;

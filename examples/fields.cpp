@@ -21,8 +21,8 @@
 namespace {
 
 // A field's value as text, by its type.
-std::string value_text(const mfprint::Value& value) {
-  using mfprint::ValueType;
+std::string value_text(const kvfile::Value& value) {
+  using kvfile::ValueType;
   std::string text;
   switch (value.type) {
     case ValueType::kNone:
@@ -36,11 +36,11 @@ std::string value_text(const mfprint::Value& value) {
       return std::string(value.text);
     case ValueType::kTime:
     case ValueType::kRelativeTime:
-      return mfprint::nanoseconds(value.time, value.type == ValueType::kRelativeTime) + " ns";
+      return kvfile::nanoseconds(value.time, value.type == ValueType::kRelativeTime) + " ns";
     case ValueType::kDate:
-      return mfprint::iso_date(static_cast<uint32_t>(value.number));
+      return kvfile::iso_date(static_cast<uint32_t>(value.number));
     case ValueType::kChannelWord:
-      for (int channel : mfprint::channels_of(value))
+      for (int channel : kvfile::channels_of(value))
         text += (text.empty() ? "" : ",") + std::to_string(channel);
       return text.empty() ? "none" : text;
     case ValueType::kNumbers:
@@ -50,17 +50,17 @@ std::string value_text(const mfprint::Value& value) {
   return text;
 }
 
-class ChosenFields : public mfprint::Consumer {
+class ChosenFields : public kvfile::Consumer {
  public:
   explicit ChosenFields(std::set<std::string> names) : names_(std::move(names)) {}
-  void section(mfprint::Section, std::string_view, uint32_t, bool) override {}
-  void heading(const mfprint::Heading&) override {}
-  void entries(const mfprint::Entries&) override {}
-  void field(const mfprint::Field& field) override {
+  void section(kvfile::Section, std::string_view, uint32_t, bool) override {}
+  void heading(const kvfile::Heading&) override {}
+  void entries(const kvfile::Entries&) override {}
+  void field(const kvfile::Field& field) override {
     if (names_.count(std::string(field.name)) == 0) return;
     // The statements of the interpretation, one after the other.
     std::string interp;
-    for (const mfprint::Statement& statement : field.statements) {
+    for (const kvfile::Statement& statement : field.statements) {
       if (!interp.empty()) interp += "; ";
       interp += statement.text;
     }
@@ -89,7 +89,7 @@ int main(int argc, char* argv[]) {
   }
   ChosenFields fields(std::set<std::string>(argv + 2, argv + argc));
   try {
-    mfprint::decode(*in.rdbuf(), name, mfprint::kAllSections, fields);
+    kvfile::decode(*in.rdbuf(), name, kvfile::kAllSections, fields);
   } catch (const kvfile::Error& e) {  // a file cut short or not a measurement file
     std::fprintf(stderr, "%s\n", e.message.c_str());
     return 1;

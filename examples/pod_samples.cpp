@@ -30,23 +30,23 @@ int main(int argc, char* argv[]) {
     std::fprintf(stderr, "%s : Cannot open\n", name.c_str());
     return 1;
   }
-  mfconv::Collector collector;
+  kvfile::Collector collector;
   try {
-    mfprint::decode(*in.rdbuf(), name, mfprint::kHeader | mfprint::kNewMeas, collector);
+    kvfile::decode(*in.rdbuf(), name, kvfile::kHeader | kvfile::kNewMeas, collector);
   } catch (const kvfile::Error& e) {  // a file cut short or not a measurement file
     std::fprintf(stderr, "%s\n", e.message.c_str());
     return 1;
   }
-  const mfconv::MeasurementCapture& measurement = collector.capture.measurements[0];
-  const mfconv::PodCapture& samples = measurement.pods[static_cast<size_t>(pod)];
+  const kvfile::MeasurementCapture& measurement = collector.capture.measurements[0];
+  const kvfile::PodCapture& samples = measurement.pods[static_cast<size_t>(pod)];
   int kind = 0;
-  while (kind < mfconv::kKinds && !samples.holds(kind)) ++kind;
-  if (kind == mfconv::kKinds) {
+  while (kind < kvfile::kKinds && !samples.holds(kind)) ++kind;
+  if (kind == kvfile::kKinds) {
     std::fprintf(stderr, "%s : Pod %d holds no samples\n", name.c_str(), pod + 1);
     return 1;
   }
 
-  const mfconv::SampleView view(measurement, kind);
+  const kvfile::SampleView view(measurement, kind);
   std::printf("sample");
   for (int bit = 0; bit < 16; ++bit) std::printf(",ch%d", 16 * pod + bit);
   std::printf("\n");

@@ -30,9 +30,9 @@ size_t run(const char* path) {
   file.seekg(0);
   file.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
   MemoryInput in(bytes);
-  mfconv::Collector collector;
-  mfprint::decode(in, path, mfprint::kAllSections, collector);
-  const mfconv::SampleView view(collector.capture.measurements[0], 0);
+  kvfile::Collector collector;
+  kvfile::decode(in, path, kvfile::kAllSections, collector);
+  const kvfile::SampleView view(collector.capture.measurements[0], 0);
   std::vector<uint8_t> samples(view.count() * 16 * view.pods().size());
   uint8_t* out = samples.data();
   for (size_t i = 0; i < view.count(); ++i) {

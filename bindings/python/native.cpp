@@ -144,7 +144,7 @@ void read_input(Input& input, std::string& kept, Read read) {
       if (file.open(path, std::ios::in | std::ios::binary) == nullptr) {
         error = EIO;
       } else {
-        mfconv::RecordingInput recording(&file);
+        kvfile::RecordingInput recording(&file);
         try {
           read(static_cast<std::streambuf&>(recording));
         } catch (const std::ios_base::failure&) {
@@ -178,8 +178,8 @@ class Measurement {
     name_ = input.name;
     std::string message;
     read_input(input, bytes_, [&](std::streambuf& in) {
-      mfconv::Collector collector;
-      message = failure_of([&] { version_ = mfprint::decode(in, name_, mfprint::kAllSections, collector); });
+      kvfile::Collector collector;
+      message = failure_of([&] { version_ = kvfile::decode(in, name_, kvfile::kAllSections, collector); });
       capture_ = std::move(collector.capture);
     });
     if (!message.empty()) throw FormatFailure(message);
@@ -192,11 +192,11 @@ class Measurement {
 
   // What a measurement (0 new, 1 reference) holds, as plain values.
   py::dict measurement(size_t which) const {
-    const mfconv::MeasurementCapture& m = at(which);
+    const kvfile::MeasurementCapture& m = at(which);
     py::list pods;
-    for (const mfconv::PodCapture& pod : m.pods) {
+    for (const kvfile::PodCapture& pod : m.pods) {
       py::list counts, sizes, holds;
-      for (int k = 0; k < mfconv::kKinds; ++k) {
+      for (int k = 0; k < kvfile::kKinds; ++k) {
         counts.append(pod.counts[static_cast<size_t>(k)]);
         sizes.append(pod.samples[static_cast<size_t>(k)].size());
         holds.append(pod.holds(k));
@@ -205,9 +205,9 @@ class Measurement {
                            py::arg("samples") = sizes, py::arg("holds") = holds));
     }
     py::list analyzers;
-    for (const mfconv::AnalyzerCapture& analyzer : m.analyzers) {
+    for (const kvfile::AnalyzerCapture& analyzer : m.analyzers) {
       py::list status;
-      for (const mfconv::StatusCapture& s : analyzer.status) {
+      for (const kvfile::StatusCapture& s : analyzer.status) {
         status.append(py::dict(py::arg("present") = s.present, py::arg("trigger") = s.trigger_smpnr,
                                py::arg("measured") = s.meas_samples));
       }
@@ -219,9 +219,9 @@ class Measurement {
 
   py::list labels() const {
     py::list labels;
-    for (const mfconv::LabelCapture& label : capture_.labels) {
+    for (const kvfile::LabelCapture& label : capture_.labels) {
       labels.append(py::dict(py::arg("analyzer") = label.analyzer, py::arg("number") = label.number,
-                             py::arg("name") = mfconv::utf8_of_latin1(mfconv::label_name(label)),
+                             py::arg("name") = kvfile::utf8_of_latin1(kvfile::label_name(label)),
                              py::arg("channels") = label.channels));
     }
     return labels;
@@ -231,18 +231,18 @@ class Measurement {
 
   // The first kind that the new measurement, the reference or either holds; -1 when none does.
   int first_kind(bool new_measurement, bool reference) const {
-    return mfconv::first_kind(capture_, new_measurement, reference);
+    return kvfile::first_kind(capture_, new_measurement, reference);
   }
 
   // The names of the columns of samples(): "ch<N>" of each channel of the pods shown, or the labels that
   // have channels among them, as the CSV names them.
   std::vector<std::string> columns(size_t which, int kind, bool labels) const {
-    const mfconv::SampleView view(at(which), check_kind(kind));
+    const kvfile::SampleView view(at(which), check_kind(kind));
     std::vector<std::string> names;
     if (labels) {
-      for (const mfconv::LabelCapture& label : capture_.labels) {
-        if (!mfconv::shown_channels(label, view).empty())
-          names.push_back(mfconv::utf8_of_latin1(mfconv::label_name(label)));
+      for (const kvfile::LabelCapture& label : capture_.labels) {
+        if (!kvfile::shown_channels(label, view).empty())
+          names.push_back(kvfile::utf8_of_latin1(kvfile::label_name(label)));
       }
     } else {
       for (int pod : view.pods()) {
@@ -256,13 +256,13 @@ class Measurement {
   // kind, or with `labels` per label its value, the label's first channel the most significant bit, as
   // the CSV has them. The array is filled once, from the capture, without the interpreter's lock.
   py::array samples(size_t which, int kind, bool labels) const {
-    const mfconv::MeasurementCapture& m = at(which);
-    const mfconv::SampleView view(m, check_kind(kind));
+    const kvfile::MeasurementCapture& m = at(which);
+    const kvfile::SampleView view(m, check_kind(kind));
     const auto rows = static_cast<py::ssize_t>(view.count());
     if (labels) {
       std::vector<std::vector<int>> shown;
-      for (const mfconv::LabelCapture& label : capture_.labels) {
-        std::vector<int> channels = mfconv::shown_channels(label, view);
+      for (const kvfile::LabelCapture& label : capture_.labels) {
+        std::vector<int> channels = kvfile::shown_channels(label, view);
         if (!channels.empty()) shown.push_back(std::move(channels));
       }
       py::array_t<uint64_t> array({rows, static_cast<py::ssize_t>(shown.size())});
@@ -293,7 +293,7 @@ class Measurement {
   // The samples as the pods' words: a row per sample, a column per pod shown (the pod's 16 channels, bit b
   // channel 16 x (pod - 1) + b).
   py::array words(size_t which, int kind) const {
-    const mfconv::SampleView view(at(which), check_kind(kind));
+    const kvfile::SampleView view(at(which), check_kind(kind));
     const std::vector<int>& pods = view.pods();
     py::array_t<uint16_t> array(
         {static_cast<py::ssize_t>(view.count()), static_cast<py::ssize_t>(pods.size())});
@@ -307,7 +307,7 @@ class Measurement {
 
   // The pods (1 to 6) that samples() shows.
   std::vector<int> shown_pods(size_t which, int kind) const {
-    const mfconv::SampleView view(at(which), check_kind(kind));
+    const kvfile::SampleView view(at(which), check_kind(kind));
     std::vector<int> pods;
     for (int pod : view.pods()) pods.push_back(pod + 1);
     return pods;
@@ -315,16 +315,16 @@ class Measurement {
 
   // The trigger of each analyzer whose pods the samples show: (analyzer, index from 0, column name).
   std::vector<std::tuple<int, size_t, std::string>> triggers(size_t which, int kind) const {
-    const mfconv::MeasurementCapture& m = at(which);
-    const mfconv::SampleView view(m, check_kind(kind));
-    const std::vector<mfconv::Trigger> all = mfconv::triggers(m, view, kind);
+    const kvfile::MeasurementCapture& m = at(which);
+    const kvfile::SampleView view(m, check_kind(kind));
+    const std::vector<kvfile::Trigger> all = kvfile::triggers(m, view, kind);
     std::vector<std::tuple<int, size_t, std::string>> out;
-    for (const mfconv::Trigger& t : all) out.emplace_back(t.analyzer, t.index, mfconv::trigger_name(t, all));
+    for (const kvfile::Trigger& t : all) out.emplace_back(t.analyzer, t.index, kvfile::trigger_name(t, all));
     return out;
   }
 
   // What the file holds, in the words of the programs' messages.
-  std::string holdings() const { return mfconv::holdings(capture_); }
+  std::string holdings() const { return kvfile::holdings(capture_); }
 
   // The JSON document of the whole file, as mfconv -fj writes it for an input of this name.
   py::bytes json() const {
@@ -333,11 +333,11 @@ class Measurement {
     {
       py::gil_scoped_release unlocked;
       MemoryInput in(bytes_.data(), bytes_.size());
-      mfconv::JsonOutput document;
+      kvfile::JsonOutput document;
       document.reserve(bytes_.size());
       message = failure_of([&] {
-        const int version = mfprint::decode(in, name_, mfprint::kAllSections, document);
-        mfconv::Sink sink(out.rdbuf());
+        const int version = kvfile::decode(in, name_, kvfile::kAllSections, document);
+        kvfile::Sink sink(out.rdbuf());
         document.write(name_, version, sink);
         sink.flush();
       });
@@ -349,19 +349,19 @@ class Measurement {
   const std::string& bytes() const { return bytes_; }
 
  private:
-  const mfconv::MeasurementCapture& at(size_t which) const {
+  const kvfile::MeasurementCapture& at(size_t which) const {
     if (which > 1) throw py::index_error("measurement 0 (new) or 1 (reference)");
     return capture_.measurements[which];
   }
   static int check_kind(int kind) {
-    if (kind < 0 || kind >= mfconv::kKinds) throw py::index_error("kind 0 (timing), 1 (state) or 2 (glitch)");
+    if (kind < 0 || kind >= kvfile::kKinds) throw py::index_error("kind 0 (timing), 1 (state) or 2 (glitch)");
     return kind;
   }
 
   std::string name_;
   std::string bytes_;
   int version_ = 0;
-  mfconv::Capture capture_;
+  kvfile::Capture capture_;
 };
 
 // ---- Screen dumps ----

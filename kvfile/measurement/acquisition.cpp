@@ -6,7 +6,7 @@
 #include "kvfile/measurement/sections.h"
 #include "kvfile/measurement/time_stamp.h"
 
-namespace mfprint {
+namespace kvfile {
 
 namespace {
 
@@ -169,4 +169,4 @@ void list_acquisition(Walk& w, int analyzer) {
   w.set_depth(-1);
 }
 
-}  // namespace mfprint
+}  // namespace kvfile

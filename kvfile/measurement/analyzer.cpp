@@ -7,7 +7,7 @@
 #include "kvfile/measurement/labels.h"
 #include "kvfile/measurement/sections.h"
 
-namespace mfprint {
+namespace kvfile {
 
 namespace {
 
@@ -145,4 +145,4 @@ void list_analyzers(Walk& w, int count) {
   for (int i = 0; i < count; ++i) list_analyzer_block(w, i);
 }
 
-}  // namespace mfprint
+}  // namespace kvfile

@@ -3,7 +3,7 @@
 // give that entry to every code past the named ones (see name_of in listing.h).
 #pragma once
 
-namespace mfprint {
+namespace kvfile {
 
 inline constexpr const char* kAnalyzerNames[] = {"analyzer_1", "analyzer_2"};
 
@@ -17,4 +17,4 @@ inline constexpr const char* kPodNames[] = {"pod_1", "pod_2", "pod_3", "pod_4", 
 inline constexpr const char* kFormatNames[] = {"Binary", "Octal",    "Decimal", "Hexadecimal",
                                                "Ascii",  "Symbolic", "????"};
 
-}  // namespace mfprint
+}  // namespace kvfile

@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-namespace mfconv {
+namespace kvfile {
 
 int first_kind(const Capture& capture, bool new_measurement, bool reference) {
   for (int kind = 0; kind < kKinds; ++kind) {
@@ -118,4 +118,4 @@ std::string utf8_of_latin1(std::string_view text) {
   return utf8;
 }
 
-}  // namespace mfconv
+}  // namespace kvfile

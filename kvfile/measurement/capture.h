@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-namespace mfconv {
+namespace kvfile {
 
 // The sample kinds of a pod block, in the order of the file.
 constexpr const char* kKindNames[] = {"timing", "state", "glitch"};
@@ -78,9 +78,9 @@ struct Capture {
   std::vector<LabelCapture> labels;
 };
 
-}  // namespace mfconv
+}  // namespace kvfile
 
-namespace mfconv {
+namespace kvfile {
 
 // The first kind (timing, state, glitch) that the new measurement, the reference measurement or either
 // holds (as the flags say); -1 when none does.
@@ -139,4 +139,4 @@ std::string label_name(const LabelCapture& label);
 // The file's 8-bit text in UTF-8: each byte from 0x80 up as its Latin-1 character.
 std::string utf8_of_latin1(std::string_view text);
 
-}  // namespace mfconv
+}  // namespace kvfile

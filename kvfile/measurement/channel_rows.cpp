@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-namespace mfprint {
+namespace kvfile {
 
 namespace {
 constexpr int kChannelRows = 12;  // eight channels to a row: 6 pods of 16 channels
@@ -21,4 +21,4 @@ void list_channel_rows(Walk& w, CodeTable codes) {
   }
 }
 
-}  // namespace mfprint
+}  // namespace kvfile

@@ -6,7 +6,7 @@
 
 #include "kvfile/measurement/walk.h"
 
-namespace mfprint {
+namespace kvfile {
 
 // The texts of the four 2-bit channel codes, by code.
 using CodeTable = std::span<const char* const, 4>;
@@ -15,4 +15,4 @@ using CodeTable = std::span<const char* const, 4>;
 // codes from bits 15-14 down to bits 1-0, a blank between them, as the interpretation.
 void list_channel_rows(Walk& w, CodeTable codes);
 
-}  // namespace mfprint
+}  // namespace kvfile

@@ -13,11 +13,11 @@
 #include "kvfile/measurement/sections.h"
 #include "kvfile/outputs/conversion.h"
 
-namespace mfconv {
+namespace kvfile {
 
-using mfprint::Id;
+using kvfile::Id;
 
-void Collector::section(mfprint::Section which, std::string_view, uint32_t, bool empty) {
+void Collector::section(kvfile::Section which, std::string_view, uint32_t, bool empty) {
   section_ = which;
   pod_ = -1;
   acquisition_ = -1;
@@ -25,19 +25,19 @@ void Collector::section(mfprint::Section which, std::string_view, uint32_t, bool
   kind_ = -1;
   analyzer_ = 0;
   in_label_ = false;
-  if (which == mfprint::kNewMeas || which == mfprint::kRefMeas) {
-    measurement_ = which == mfprint::kNewMeas ? 0 : 1;
+  if (which == kvfile::kNewMeas || which == kvfile::kRefMeas) {
+    measurement_ = which == kvfile::kNewMeas ? 0 : 1;
     MeasurementCapture& m = capture.measurements[static_cast<size_t>(measurement_)];
     m.read = true;
     m.present = !empty;
-  } else if (which == mfprint::kSettings) {
+  } else if (which == kvfile::kSettings) {
     capture.settings_read = true;
   }
 }
 
 // A heading closes the records at its depth and below it, and opens its own.
-void Collector::heading(const mfprint::Heading& h) {
-  const mfprint::Tag tag = h.tag;
+void Collector::heading(const kvfile::Heading& h) {
+  const kvfile::Tag tag = h.tag;
   if (h.depth <= 1) {
     pod_ = -1;
     acquisition_ = -1;
@@ -65,7 +65,7 @@ void Collector::heading(const mfprint::Heading& h) {
       analyzer_ = tag.number;
       break;
     case Id::kLabel:
-      if (section_ == mfprint::kSettings && analyzer_ != 0) {
+      if (section_ == kvfile::kSettings && analyzer_ != 0) {
         capture.labels.push_back({.analyzer = analyzer_, .number = tag.number, .name = {}, .channels = {}});
         in_label_ = true;
       }
@@ -76,8 +76,8 @@ void Collector::heading(const mfprint::Heading& h) {
 }
 
 // The samples of a pod, each kind in the table of its kind.
-void Collector::entries(const mfprint::Entries& e) {
-  const bool in_measurement = section_ == mfprint::kNewMeas || section_ == mfprint::kRefMeas;
+void Collector::entries(const kvfile::Entries& e) {
+  const bool in_measurement = section_ == kvfile::kNewMeas || section_ == kvfile::kRefMeas;
   if (!in_measurement || pod_ < 0 || kind_ < 0) return;
   PodCapture& pod = capture.measurements[static_cast<size_t>(measurement_)].pods[static_cast<size_t>(pod_)];
   std::vector<uint16_t>& samples = pod.samples[static_cast<size_t>(kind_)];
@@ -86,18 +86,18 @@ void Collector::entries(const mfprint::Entries& e) {
   for (size_t k = 0; k < n; ++k) samples.push_back(static_cast<uint16_t>(e.value(k)));
 }
 
-void Collector::field(const mfprint::Field& f) {
-  const mfprint::Tag tag = f.tag;
+void Collector::field(const kvfile::Field& f) {
+  const kvfile::Tag tag = f.tag;
   if (tag.id == Id::kNone) return;
-  if (section_ == mfprint::kHeader) {
+  if (section_ == kvfile::kHeader) {
     if (tag.id == Id::kVersion) capture.version = static_cast<int>(f.value.number);
     if (tag.id == Id::kInstrument) capture.instrument = f.value.text;
     return;
   }
-  if (section_ == mfprint::kNewMeas || section_ == mfprint::kRefMeas) {
+  if (section_ == kvfile::kNewMeas || section_ == kvfile::kRefMeas) {
     MeasurementCapture& m = capture.measurements[static_cast<size_t>(measurement_)];
     if (tag.id == Id::kModel) m.model = f.value.text;
-    if (tag.id == Id::kDate) m.date = mfprint::format_date(static_cast<uint32_t>(f.value.number));
+    if (tag.id == Id::kDate) m.date = kvfile::format_date(static_cast<uint32_t>(f.value.number));
     if (pod_ >= 0) {
       PodCapture& pod = m.pods[static_cast<size_t>(pod_)];
       if (tag.id == Id::kConnection) pod.connection = static_cast<unsigned>(f.value.number);
@@ -118,13 +118,13 @@ void Collector::field(const mfprint::Field& f) {
     }
     return;
   }
-  if (section_ != mfprint::kSettings || !in_label_) return;
+  if (section_ != kvfile::kSettings || !in_label_) return;
   LabelCapture& label = capture.labels.back();
   if (tag.id == Id::kLabelName) {
     label.name = f.value.text;
   } else if (tag.id == Id::kLabelChannels) {
-    for (int channel : mfprint::channels_of(f.value)) label.channels.push_back(channel);
+    for (int channel : kvfile::channels_of(f.value)) label.channels.push_back(channel);
   }
 }
 
-}  // namespace mfconv
+}  // namespace kvfile

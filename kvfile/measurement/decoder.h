@@ -25,7 +25,7 @@
 #include "kvfile/error.h"
 #include "kvfile/measurement/time_stamp.h"
 
-namespace mfprint {
+namespace kvfile {
 
 // The sections of the file; a selection is a set of them.
 enum Section : unsigned { kHeader = 1, kNewMeas = 2, kRefMeas = 4, kSettings = 8 };
@@ -105,7 +105,7 @@ struct Value {
 enum class Words : uint8_t {
   kText,            // words
   kFlagNames,       // the names of a flag table's rows, "!" before the name of a bit that is clear
-  kChannels,        // the channel numbers of the field's channel word, the highest first, or "None"
+  kChannelList,     // the channel numbers of the field's channel word, the highest first, or "None"
   kClocks,          // the names of the clocks whose bits are set
   kActions,         // the names of the actions whose bits are set
   kChannelNumbers,  // a label's channel numbers
@@ -189,4 +189,4 @@ std::string iso_date(uint32_t count);
 // The channel numbers of a channel word, the highest first.
 std::vector<int> channels_of(const Value& value);
 
-}  // namespace mfprint
+}  // namespace kvfile

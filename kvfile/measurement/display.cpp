@@ -2,7 +2,7 @@
 #include "kvfile/measurement/sections.h"
 #include "kvfile/measurement/views.h"
 
-namespace mfprint {
+namespace kvfile {
 
 namespace {
 
@@ -66,4 +66,4 @@ void list_display(Walk& w) {
   w.set_depth(-1);
 }
 
-}  // namespace mfprint
+}  // namespace kvfile

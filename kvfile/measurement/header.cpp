@@ -16,7 +16,7 @@
 
 #include "kvfile/measurement/sections.h"
 
-namespace mfprint {
+namespace kvfile {
 
 namespace {
 
@@ -146,4 +146,4 @@ void list_file_header(Walk& w) {
   w.end_section();
 }
 
-}  // namespace mfprint
+}  // namespace kvfile

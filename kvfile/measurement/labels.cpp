@@ -7,7 +7,7 @@
 #include "kvfile/measurement/analyzer_names.h"
 #include "kvfile/measurement/sections.h"
 
-namespace mfprint {
+namespace kvfile {
 
 namespace {
 
@@ -215,4 +215,4 @@ void list_disa(Walk& w) {
   w.set_depth(-1);
 }
 
-}  // namespace mfprint
+}  // namespace kvfile

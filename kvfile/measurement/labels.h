@@ -4,7 +4,7 @@
 
 #include "kvfile/measurement/walk.h"
 
-namespace mfprint {
+namespace kvfile {
 
 // As many label records as the analyzer's "#_labels"; entered at depth 2, the top replaced by the first
 // heading; returns at depth 2.
@@ -12,4 +12,4 @@ void list_labels(Walk& w, unsigned count);
 // The disa block; entered at depth 2, the top replaced by "disa"; returns at depth 2.
 void list_disa(Walk& w);
 
-}  // namespace mfprint
+}  // namespace kvfile

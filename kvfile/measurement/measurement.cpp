@@ -4,7 +4,7 @@
 
 #include "kvfile/measurement/sections.h"
 
-namespace mfprint {
+namespace kvfile {
 
 namespace {
 
@@ -86,4 +86,4 @@ void list_measurement(Walk& w, Measurement which) {
   w.end_section();
 }
 
-}  // namespace mfprint
+}  // namespace kvfile

@@ -4,7 +4,7 @@
 #include "kvfile/measurement/analyzer_names.h"
 #include "kvfile/measurement/sections.h"
 
-namespace mfprint {
+namespace kvfile {
 
 namespace {
 
@@ -153,4 +153,4 @@ void list_options(Walk& w) {
   w.set_depth(-1);
 }
 
-}  // namespace mfprint
+}  // namespace kvfile

@@ -7,7 +7,7 @@
 
 #include "kvfile/measurement/walk.h"
 
-namespace mfprint {
+namespace kvfile {
 
 // The four sections in file order, as far as the selection lists them: the walk over the whole file.
 void list_sections(Walk& w);
@@ -46,4 +46,4 @@ void list_files(Walk& w);
 void list_trace(Walk& w);
 void list_options(Walk& w);
 
-}  // namespace mfprint
+}  // namespace kvfile

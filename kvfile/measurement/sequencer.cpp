@@ -7,7 +7,7 @@
 #include "kvfile/measurement/sections.h"
 #include "kvfile/measurement/time_stamp.h"
 
-namespace mfprint {
+namespace kvfile {
 
 namespace {
 
@@ -191,4 +191,4 @@ void list_sequencer(Walk& w, int /*analyzer*/) {
   w.set_depth(-1);
 }
 
-}  // namespace mfprint
+}  // namespace kvfile

@@ -4,7 +4,7 @@
 #include "kvfile/measurement/analyzer_names.h"
 #include "kvfile/measurement/sections.h"
 
-namespace mfprint {
+namespace kvfile {
 
 namespace {
 
@@ -87,4 +87,4 @@ void list_thresholds(Walk& w, int pods) {
   }
 }
 
-}  // namespace mfprint
+}  // namespace kvfile

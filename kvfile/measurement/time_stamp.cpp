@@ -15,7 +15,7 @@
 
 #include <string>
 
-namespace mfprint {
+namespace kvfile {
 
 namespace {
 
@@ -110,4 +110,4 @@ unsigned time_div10(TimeValue& a) {
   return static_cast<unsigned>(count % 10);
 }
 
-}  // namespace mfprint
+}  // namespace kvfile

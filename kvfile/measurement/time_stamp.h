@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <string>
 
-namespace mfprint {
+namespace kvfile {
 
 // The count is high x 2^30 + low, modulo 2^62; low stays below 2^30.
 struct TimeValue {
@@ -40,4 +40,4 @@ void time_add(const TimeValue& a, const TimeValue& b, TimeValue& result);
 void time_mul(const TimeValue& a, unsigned k, TimeValue& result);  // k is a 16-bit factor
 unsigned time_div10(TimeValue& a);                                 // a = a div 10; returns a mod 10
 
-}  // namespace mfprint
+}  // namespace kvfile

@@ -10,7 +10,7 @@
 #include "kvfile/measurement/time_stamp.h"
 #include "kvfile/measurement/trigger_names.h"
 
-namespace mfprint {
+namespace kvfile {
 
 namespace {
 
@@ -266,4 +266,4 @@ void list_trace_definition(Walk& w, int /*analyzer*/) {
   w.set_depth(-1);
 }
 
-}  // namespace mfprint
+}  // namespace kvfile

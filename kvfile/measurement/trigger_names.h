@@ -7,7 +7,7 @@
 
 #include "kvfile/measurement/walk.h"
 
-namespace mfprint {
+namespace kvfile {
 
 // Indexed by the bit of a one-hot word that names the trigger word; "none" also names the word 0.
 inline constexpr const char* kTriggerWordNames[] = {
@@ -26,4 +26,4 @@ inline const char* trigger_word_name(unsigned word) {
   return name_of(kTriggerWordNames, lowest_set_bit(word & 0xFFFF));
 }
 
-}  // namespace mfprint
+}  // namespace kvfile

@@ -10,7 +10,7 @@
 #include "kvfile/measurement/sections.h"
 #include "kvfile/measurement/trigger_names.h"
 
-namespace mfprint {
+namespace kvfile {
 
 namespace {
 
@@ -116,4 +116,4 @@ void list_trigger_words(Walk& w, int /*analyzer*/) {
   list_range(w);
 }
 
-}  // namespace mfprint
+}  // namespace kvfile

@@ -7,7 +7,7 @@
 #include "kvfile/measurement/time_stamp.h"
 #include "kvfile/measurement/walk.h"
 
-namespace mfprint {
+namespace kvfile {
 
 namespace {
 
@@ -282,4 +282,4 @@ void wave_labels(Walk& w, int count) {
 
 }  // namespace
 
-}  // namespace mfprint
+}  // namespace kvfile

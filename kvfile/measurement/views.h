@@ -3,7 +3,7 @@
 
 #include "kvfile/measurement/walk.h"
 
-namespace mfprint {
+namespace kvfile {
 
 // `count` view records at depth 2, each ending back at depth 2; a count below 1 lists none.
 void list_views(Walk& w, int count);
@@ -19,4 +19,4 @@ void dial_mode_interp(Walk& w, unsigned value);
 void sample_nr_interp(Walk& w, unsigned word);
 void occur_interp(Walk& w, unsigned byte);
 
-}  // namespace mfprint
+}  // namespace kvfile

@@ -6,7 +6,7 @@
 
 #include "kvfile/measurement/sections.h"
 
-namespace mfprint {
+namespace kvfile {
 
 namespace {
 
@@ -336,7 +336,7 @@ void Walk::flags(uint32_t value, std::span<const Flag> table) {
 
 void Walk::channel_list(unsigned mask, int base) {
   value_channels(mask, base);
-  list(Words::kChannels);
+  list(Words::kChannelList);
   const size_t begin = interp_.size();
   char number[16];
   for (int b = 15; b >= 0; --b) {
@@ -604,4 +604,4 @@ std::vector<int> channels_of(const Value& value) {
   return channels;
 }
 
-}  // namespace mfprint
+}  // namespace kvfile

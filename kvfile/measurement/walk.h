@@ -19,7 +19,7 @@
 #include "kvfile/measurement/decoder.h"
 #include "kvfile/measurement/time_stamp.h"
 
-namespace mfprint {
+namespace kvfile {
 
 // Flag table row: a mask (possibly of several bits) and its name.
 struct Flag {
@@ -198,4 +198,4 @@ class Walk {
   std::vector<unsigned char> run_;  // the bytes of a run of entries
 };
 
-}  // namespace mfprint
+}  // namespace kvfile

@@ -15,7 +15,7 @@
 #include "kvfile/measurement/decoder.h"
 #include "kvfile/outputs/interpretation.h"
 
-namespace mfconv {
+namespace kvfile {
 
 // ---- Options (options.cpp) ----
 
@@ -121,12 +121,12 @@ const FormatRow* format_for_name(std::string_view file_name);
 // interpretation words on it; a node's "fields" are the nodes one level deeper that follow it. The walk's
 // reports are kept in a compact log (the table entries as the file's bytes), and the document is written
 // from the log once the walk has found the file whole.
-class JsonOutput : public mfprint::Consumer {
+class JsonOutput : public kvfile::Consumer {
  public:
-  void section(mfprint::Section which, std::string_view title, uint32_t offset, bool empty) override;
-  void heading(const mfprint::Heading& heading) override;
-  void field(const mfprint::Field& field) override;
-  void entries(const mfprint::Entries& entries) override;
+  void section(kvfile::Section which, std::string_view title, uint32_t offset, bool empty) override;
+  void heading(const kvfile::Heading& heading) override;
+  void field(const kvfile::Field& field) override;
+  void entries(const kvfile::Entries& entries) override;
 
   // Room for the log of a file of n bytes.
   void reserve(size_t n) { log_.reserve(n + n / 4); }
@@ -135,10 +135,10 @@ class JsonOutput : public mfprint::Consumer {
 
  private:
   // The "text" of the field's interpretation, into text_.
-  void text_of(const mfprint::Field& field);
+  void text_of(const kvfile::Field& field);
 
   std::string log_;
-  mfprint::InterpLayout layout_;
+  kvfile::InterpLayout layout_;
   std::string text_;
 };
 
@@ -150,17 +150,17 @@ void append_json_string(std::string& out, std::string_view text);
 // Collects, from the typed reports of the walk, the file's version and instrument, of each measurement that the
 // walk reads its date, pods (their connection and the samples of all three kinds) and acquisition
 // statuses, and the labels of both analyzers when it reads the settings.
-class Collector : public mfprint::Consumer {
+class Collector : public kvfile::Consumer {
  public:
   Capture capture;
 
-  void section(mfprint::Section which, std::string_view title, uint32_t offset, bool empty) override;
-  void heading(const mfprint::Heading& heading) override;
-  void field(const mfprint::Field& field) override;
-  void entries(const mfprint::Entries& entries) override;
+  void section(kvfile::Section which, std::string_view title, uint32_t offset, bool empty) override;
+  void heading(const kvfile::Heading& heading) override;
+  void field(const kvfile::Field& field) override;
+  void entries(const kvfile::Entries& entries) override;
 
  private:
-  mfprint::Section section_ = mfprint::kHeader;
+  kvfile::Section section_ = kvfile::kHeader;
   int measurement_ = 0;    // 0 new, 1 reference
   int pod_ = -1;           // the pod block, 0 to 5
   int acquisition_ = -1;   // the analyzer's acquisition block, 0 or 1
@@ -198,4 +198,4 @@ void write_difference(const Capture& capture, const Options& options, std::strin
 // What the file holds, in a few lines of text.
 void write_summary(const Capture& capture, const Options& options, std::string_view version_line, Sink& sink);
 
-}  // namespace mfconv
+}  // namespace kvfile

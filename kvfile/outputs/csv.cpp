@@ -13,7 +13,7 @@
 
 #include "kvfile/outputs/conversion.h"
 
-namespace mfconv {
+namespace kvfile {
 
 namespace {
 
@@ -91,4 +91,4 @@ void write_csv(const Capture& capture, const Options& options, std::string_view,
   }
 }
 
-}  // namespace mfconv
+}  // namespace kvfile

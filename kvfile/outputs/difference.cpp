@@ -17,7 +17,7 @@
 
 #include "kvfile/outputs/conversion.h"
 
-namespace mfconv {
+namespace kvfile {
 
 namespace {
 
@@ -124,4 +124,4 @@ void write_difference(const Capture& capture, const Options& options, std::strin
   sink.append(out);
 }
 
-}  // namespace mfconv
+}  // namespace kvfile

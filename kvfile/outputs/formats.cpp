@@ -5,7 +5,7 @@
 #include "kvfile/file_name.h"
 #include "kvfile/outputs/conversion.h"
 
-namespace mfconv {
+namespace kvfile {
 
 namespace {
 
@@ -83,4 +83,4 @@ const FormatRow* format_of(char letter) {
   return nullptr;
 }
 
-}  // namespace mfconv
+}  // namespace kvfile

@@ -1,6 +1,6 @@
 #include "kvfile/outputs/interpretation.h"
 
-namespace mfprint {
+namespace kvfile {
 
 namespace {
 
@@ -13,7 +13,7 @@ struct ListLayout {
 };
 
 constexpr ListLayout kLists[] = {
-    {Words::kFlagNames, ",", 1, false},      {Words::kChannels, ",", 0, false},
+    {Words::kFlagNames, ",", 1, false},      {Words::kChannelList, ",", 0, false},
     {Words::kClocks, ", ", 3, false},        {Words::kActions, ", ", 2, false},
     {Words::kChannelNumbers, ", ", 5, true},
 };
@@ -102,4 +102,4 @@ std::span<const InterpLine> InterpLayout::lay_out(std::span<const Statement> sta
   return lines_;
 }
 
-}  // namespace mfprint
+}  // namespace kvfile

@@ -15,7 +15,7 @@
 
 #include "kvfile/measurement/decoder.h"
 
-namespace mfprint {
+namespace kvfile {
 
 struct InterpLine {
   std::string_view text;
@@ -45,4 +45,4 @@ class InterpLayout {
   std::vector<InterpLine> lines_;
 };
 
-}  // namespace mfprint
+}  // namespace kvfile

@@ -16,7 +16,7 @@
 
 #include "kvfile/outputs/conversion.h"
 
-namespace mfconv {
+namespace kvfile {
 
 namespace {
 
@@ -346,7 +346,7 @@ struct LoggedField {
   std::string_view bytes;
   bool has_interp = false;
   std::string_view text;
-  mfprint::Value value;
+  kvfile::Value value;
   std::vector<int32_t> numbers;
 };
 
@@ -355,7 +355,7 @@ void read_field(Cursor& c, LoggedField& f) {
   f.has_interp = c.u8() != 0;
   f.text = c.text();
   f.value = {};
-  f.value.type = static_cast<mfprint::ValueType>(c.u8());
+  f.value.type = static_cast<kvfile::ValueType>(c.u8());
   f.value.number = c.i64();
   f.value.base = static_cast<int>(c.u32());
   f.value.time.high = c.u32();
@@ -367,8 +367,8 @@ void read_field(Cursor& c, LoggedField& f) {
   f.value.numbers = f.numbers;
 }
 
-void read_entries(Cursor& c, mfprint::Entries& e) {
-  e.table = static_cast<mfprint::Table>(c.u8());
+void read_entries(Cursor& c, kvfile::Entries& e) {
+  e.table = static_cast<kvfile::Table>(c.u8());
   e.depth = static_cast<int>(c.u32());
   e.offset = c.u32();
   e.width = static_cast<int>(c.u32());
@@ -383,9 +383,9 @@ void read_entries(Cursor& c, mfprint::Entries& e) {
 // The interpretation as the "text": the listing's lines of it without the blanks they end in. A line that
 // goes on under the first word of the one before and holds nothing (a list of names that breaks its line
 // after the last name) is no line of the text.
-void JsonOutput::text_of(const mfprint::Field& f) {
+void JsonOutput::text_of(const kvfile::Field& f) {
   text_.clear();
-  const std::span<const mfprint::InterpLine> lines = layout_.lay_out(f.statements);
+  const std::span<const kvfile::InterpLine> lines = layout_.lay_out(f.statements);
   for (size_t k = 0; k < lines.size(); ++k) {
     const std::string_view line = lines[k].text;
     if (k != 0 && !lines[k].marked && line.empty()) continue;
@@ -403,8 +403,8 @@ void append_number(std::string& out, int64_t v) {
 }
 
 // The value of a field as JSON, with its "channels" when it is a channel word or channel numbers.
-void append_value(std::string& out, const mfprint::Value& v) {
-  using mfprint::ValueType;
+void append_value(std::string& out, const kvfile::Value& v) {
+  using kvfile::ValueType;
   if (v.type == ValueType::kNone) return;
   out += ", \"value\": ";
   switch (v.type) {
@@ -421,10 +421,10 @@ void append_value(std::string& out, const mfprint::Value& v) {
       break;
     case ValueType::kTime:
     case ValueType::kRelativeTime:
-      out += mfprint::nanoseconds(v.time, v.type == ValueType::kRelativeTime);
+      out += kvfile::nanoseconds(v.time, v.type == ValueType::kRelativeTime);
       break;
     case ValueType::kDate:
-      out += '"' + mfprint::iso_date(static_cast<uint32_t>(v.number)) + '"';
+      out += '"' + kvfile::iso_date(static_cast<uint32_t>(v.number)) + '"';
       break;
     case ValueType::kNumbers:
       out += '[';
@@ -437,7 +437,7 @@ void append_value(std::string& out, const mfprint::Value& v) {
   }
   if (v.type == ValueType::kChannelWord || (v.type == ValueType::kNumbers && v.channels)) {
     out += ", \"channels\": [";
-    const std::vector<int> channels = mfprint::channels_of(v);
+    const std::vector<int> channels = kvfile::channels_of(v);
     for (size_t k = 0; k < channels.size(); ++k) {
       if (k != 0) out += ", ";
       append_number(out, channels[k]);
@@ -505,7 +505,7 @@ class Document {
 
   // The lines of a run of entries, the most common nodes: each written in one room of a fixed size.
   // `digits` are those of the run's entries when its table's heading has made them.
-  void entry_lines(const mfprint::Entries& e, const RunDigits& digits) {
+  void entry_lines(const kvfile::Entries& e, const RunDigits& digits) {
     const size_t n = e.size();
     if (n == 0) return;
     if (e.stem.size() > 32 || open_.size() > 32 || !plain(e.stem)) return entry_lines_slowly(e);
@@ -568,7 +568,7 @@ class Document {
   }
 
   // The same for names that need escapes or room of their own.
-  void entry_lines_slowly(const mfprint::Entries& e) {
+  void entry_lines_slowly(const kvfile::Entries& e) {
     const size_t n = e.size();
     const size_t width = static_cast<size_t>(e.width);
     uint32_t offset = e.offset;
@@ -619,13 +619,13 @@ void write_entries(Sink& sink, Cursor c, int depth, RunDigits& run) {
       c.text();
     } else if (kind == 'F') {
       read_field(c, f);
-      if (f.value.type == mfprint::ValueType::kTime || f.value.type == mfprint::ValueType::kRelativeTime) {
+      if (f.value.type == kvfile::ValueType::kTime || f.value.type == kvfile::ValueType::kRelativeTime) {
         if (any) sink.append(", ");
-        sink.append(mfprint::nanoseconds(f.value.time, f.value.type == mfprint::ValueType::kRelativeTime));
+        sink.append(kvfile::nanoseconds(f.value.time, f.value.type == kvfile::ValueType::kRelativeTime));
         any = true;
       }
     } else {
-      mfprint::Entries e;
+      kvfile::Entries e;
       read_entries(c, e);
       if (e.depth <= depth) break;
       // Many numbers to one room: ", " and at most five digits each, eight characters to spare.
@@ -658,22 +658,22 @@ void write_entries(Sink& sink, Cursor c, int depth, RunDigits& run) {
 
 }  // namespace
 
-void JsonOutput::section(mfprint::Section, std::string_view title, uint32_t offset, bool empty) {
+void JsonOutput::section(kvfile::Section, std::string_view title, uint32_t offset, bool empty) {
   log_u8(log_, 'S');
   log_u32(log_, offset);
   log_u8(log_, empty ? 1 : 0);
   log_text(log_, title);
 }
 
-void JsonOutput::heading(const mfprint::Heading& h) {
+void JsonOutput::heading(const kvfile::Heading& h) {
   log_u8(log_, 'H');
   log_u32(log_, static_cast<uint32_t>(h.depth));
   log_u32(log_, h.offset);
-  log_u8(log_, mfprint::is_table(h.tag.id) ? 1 : 0);
+  log_u8(log_, kvfile::is_table(h.tag.id) ? 1 : 0);
   log_text(log_, h.name);
 }
 
-void JsonOutput::field(const mfprint::Field& f) {
+void JsonOutput::field(const kvfile::Field& f) {
   log_u8(log_, 'F');
   log_text(log_, {reinterpret_cast<const char*>(f.bytes.data()), f.bytes.size()});
   log_u8(log_, f.has_interp() ? 1 : 0);
@@ -690,7 +690,7 @@ void JsonOutput::field(const mfprint::Field& f) {
   for (int32_t n : f.value.numbers) log_u32(log_, static_cast<uint32_t>(n));
 }
 
-void JsonOutput::entries(const mfprint::Entries& e) {
+void JsonOutput::entries(const kvfile::Entries& e) {
   log_u8(log_, 'E');
   log_u8(log_, static_cast<unsigned>(e.table));
   log_u32(log_, static_cast<uint32_t>(e.depth));
@@ -746,7 +746,7 @@ void JsonOutput::write(const std::string& input_name, int version, Sink& sink) c
     } else if (kind == 'F') {
       read_field(c, f);  // a field has its heading before it: none comes here
     } else {
-      mfprint::Entries e;
+      kvfile::Entries e;
       read_entries(c, e);
       document.entry_lines(e, digits);
     }
@@ -754,4 +754,4 @@ void JsonOutput::write(const std::string& input_name, int version, Sink& sink) c
   document.end();
 }
 
-}  // namespace mfconv
+}  // namespace kvfile

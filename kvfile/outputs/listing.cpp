@@ -6,7 +6,7 @@
 
 #include "kvfile/error.h"
 
-namespace mfprint {
+namespace kvfile {
 
 namespace {
 
@@ -347,4 +347,4 @@ void Listing::entries(const Entries& e) {
   }
 }
 
-}  // namespace mfprint
+}  // namespace kvfile

@@ -18,7 +18,7 @@
 #include "kvfile/measurement/decoder.h"
 #include "kvfile/outputs/interpretation.h"
 
-namespace mfprint {
+namespace kvfile {
 
 // Columns of the listing.
 constexpr int kNameColumn = 7;
@@ -96,4 +96,4 @@ class Listing : public Consumer {
   InterpLayout layout_;
 };
 
-}  // namespace mfprint
+}  // namespace kvfile

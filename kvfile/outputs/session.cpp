@@ -20,7 +20,7 @@
 #include "kvfile/outputs/conversion.h"
 #include "kvfile/outputs/zip.h"
 
-namespace mfconv {
+namespace kvfile {
 
 namespace {
 
@@ -136,4 +136,4 @@ void write_session(const Capture& capture, const Options& options, std::string_v
   zip.finish();
 }
 
-}  // namespace mfconv
+}  // namespace kvfile

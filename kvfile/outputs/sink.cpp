@@ -4,7 +4,7 @@
 
 #include "kvfile/outputs/conversion.h"
 
-namespace mfconv {
+namespace kvfile {
 
 Sink::Sink(std::streambuf* out) : out_(out), buffer_(new char[kCapacity]) {}
 
@@ -51,4 +51,4 @@ RecordingInput::int_type RecordingInput::underflow() {
   return traits_type::to_int_type(*gptr());
 }
 
-}  // namespace mfconv
+}  // namespace kvfile

@@ -14,7 +14,7 @@
 
 #include "kvfile/outputs/conversion.h"
 
-namespace mfconv {
+namespace kvfile {
 
 namespace {
 
@@ -104,4 +104,4 @@ void write_summary(const Capture& capture, const Options&, std::string_view, Sin
   sink.append(out);
 }
 
-}  // namespace mfconv
+}  // namespace kvfile

@@ -24,7 +24,7 @@
 
 #include "kvfile/outputs/conversion.h"
 
-namespace mfconv {
+namespace kvfile {
 
 namespace {
 
@@ -385,4 +385,4 @@ void write_vcd(const Capture& capture, const Options& options, std::string_view 
   Changes(wires, ticks).write(sink);
 }
 
-}  // namespace mfconv
+}  // namespace kvfile

@@ -11,7 +11,7 @@
 
 #include <array>
 
-namespace mfconv {
+namespace kvfile {
 
 namespace {
 
@@ -98,4 +98,4 @@ void ZipWriter::finish() {
   sink_.append(end);
 }
 
-}  // namespace mfconv
+}  // namespace kvfile

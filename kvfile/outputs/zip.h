@@ -9,7 +9,7 @@
 
 #include "kvfile/outputs/conversion.h"
 
-namespace mfconv {
+namespace kvfile {
 
 class ZipWriter {
  public:
@@ -33,4 +33,4 @@ class ZipWriter {
 
 uint32_t crc32(std::string_view bytes);
 
-}  // namespace mfconv
+}  // namespace kvfile

@@ -50,7 +50,7 @@ constexpr const char* kHelp =
 
 std::string help_text() {
   std::string text;
-  for (const FormatRow& row : formats()) {
+  for (const kvfile::FormatRow& row : kvfile::formats()) {
     text += std::string("  -f") + row.letter + "          " + row.help + "\n";
   }
   return text + kHelp;
@@ -58,7 +58,7 @@ std::string help_text() {
 
 std::string usage_line(const std::string& program_name) {
   std::string options;
-  for (const FormatRow& row : formats())
+  for (const kvfile::FormatRow& row : kvfile::formats())
     options += std::string(options.empty() ? "" : "|") + "-f" + row.letter;
   std::string line = kUsage;
   line.replace(line.find("%s"), 2, program_name);
@@ -69,12 +69,13 @@ std::string usage_line(const std::string& program_name) {
 // After a walk over the chosen measurement: what the other one holds, read from the same bytes and on
 // from the input, for the message that names what the file holds. A damaged other measurement adds
 // nothing, and says nothing.
-void read_other(RecordingInput& recording, const std::string& input_name, bool reference, Capture& capture) {
+void read_other(kvfile::RecordingInput& recording, const std::string& input_name, bool reference,
+                kvfile::Capture& capture) {
   recording.rewind();
-  Collector other;
+  kvfile::Collector other;
   try {
-    mfprint::decode(recording, input_name,
-                    mfprint::kHeader | (reference ? mfprint::kNewMeas : mfprint::kRefMeas), other);
+    kvfile::decode(recording, input_name, kvfile::kHeader | (reference ? kvfile::kNewMeas : kvfile::kRefMeas),
+                   other);
     capture.measurements[reference ? 0 : 1] = std::move(other.capture.measurements[reference ? 0 : 1]);
   } catch (const kvfile::Error&) {
   } catch (const std::ios_base::failure&) {
@@ -87,41 +88,44 @@ void read_other(RecordingInput& recording, const std::string& input_name, bool r
 // made of the reports of one walk over the whole file, kept until the walk has ended; the other formats
 // are written from the capture of what they read.
 template <class OpenOutput, class Note>
-bool convert(const Options& options, std::istream& in, const std::string& input_name, OpenOutput open_output,
-             Note note) {
-  using namespace mfprint;
-  const FormatRow& format = *format_of(options.format);
+bool convert(const kvfile::Options& options, std::istream& in, const std::string& input_name,
+             OpenOutput open_output, Note note) {
+  using namespace kvfile;
+  const kvfile::FormatRow& format = *format_of(options.format);
   if (format.write == nullptr) {
-    JsonOutput json;
+    kvfile::JsonOutput json;
     // What the input says it has to come (the rest of a file) is room to keep, not a read.
     constexpr std::streamsize kMostAtFirst = std::streamsize{1} << 28;
     json.reserve(static_cast<size_t>(std::clamp<std::streamsize>(in.rdbuf()->in_avail(), 0, kMostAtFirst)));
-    const int version = decode(*in.rdbuf(), input_name, kAllSections, json);
-    Sink sink(open_output());
+    const int version = decode(*in.rdbuf(), input_name, kvfile::kAllSections, json);
+    kvfile::Sink sink(open_output());
     json.write(input_name, version, sink);
     return sink.flush();
   }
   // A format reads the header, the measurements it shows and, for the labels, the settings.
-  RecordingInput recording(in.rdbuf());
+  kvfile::RecordingInput recording(in.rdbuf());
   const bool both = format.both || options.both;
-  Collector collector;
-  unsigned selection = kHeader | (both ? kNewMeas | kRefMeas : options.reference ? kRefMeas : kNewMeas);
-  if (format.settings || options.labels) selection |= kSettings;
+  kvfile::Collector collector;
+  unsigned selection = kvfile::kHeader | (both                ? kvfile::kNewMeas | kvfile::kRefMeas
+                                          : options.reference ? kvfile::kRefMeas
+                                                              : kvfile::kNewMeas);
+  if (format.settings || options.labels) selection |= kvfile::kSettings;
   decode(recording, input_name, selection, collector);
-  Capture& capture = collector.capture;
-  Options shown = options;
+  kvfile::Capture& capture = collector.capture;
+  kvfile::Options shown = options;
   if (shown.kind < 0) shown.kind = first_kind(capture, both || !options.reference, both || options.reference);
   if (format.samples) {
-    const MeasurementCapture& chosen = capture.measurements[options.reference ? 1 : 0];
+    const kvfile::MeasurementCapture& chosen = capture.measurements[options.reference ? 1 : 0];
     const bool held = shown.kind >= 0 && (both ? capture.measurements[0].holds(shown.kind) ||
                                                      capture.measurements[1].holds(shown.kind)
                                                : chosen.holds(shown.kind));
     if (!held) {
       if (!both) read_other(recording, input_name, options.reference, capture);
-      std::string kind = options.kind >= 0 ? std::string(kKindNames[options.kind]) + " samples" : "samples";
+      std::string kind =
+          options.kind >= 0 ? std::string(kvfile::kKindNames[options.kind]) + " samples" : "samples";
       std::string where =
           both ? "either measurement"
-               : std::string("the ") + kMeasurementNames[options.reference ? 1 : 0] + " measurement";
+               : std::string("the ") + kvfile::kMeasurementNames[options.reference ? 1 : 0] + " measurement";
       kvfile::fail_on(input_name, "No " + kind + " in " + where + "; " + holdings(capture));
     }
     // Both measurements, one of them without samples of the kind: the waveform shows the other alone.
@@ -130,7 +134,7 @@ bool convert(const Options& options, std::istream& in, const std::string& input_
         note(input_name + " : " + left_out(capture, m, shown.kind));
     }
   }
-  Sink sink(open_output());
+  kvfile::Sink sink(open_output());
   format.write(capture, shown, kBanner, sink);
   return sink.flush();
 }
@@ -138,14 +142,15 @@ bool convert(const Options& options, std::istream& in, const std::string& input_
 // One conversion from the input to the output that `options.files` name (none: standard input and
 // output), its failure reported on the frame: the exit status. Nothing is written to the output after an
 // error, and a file that the run created does not stay after a failed write.
-int convert_one(const kvframe::Frame& frame, Options options, std::istream& in, std::ostream& out) {
+int convert_one(const kvframe::Frame& frame, kvfile::Options options, std::istream& in, std::ostream& out) {
   std::string input_name = "<stdin>";
   return frame.guard(input_name, [&] {
     // Without -f the output's name may choose the format.
     if (!options.format_chosen && options.files.size() >= 2) {
-      if (const FormatRow* named = format_for_name(options.files[1])) options.format = named->letter;
+      if (const kvfile::FormatRow* named = kvfile::format_for_name(options.files[1]))
+        options.format = named->letter;
     }
-    if (format_of(options.format)->binary && options.files.size() < 2 && kvframe::is_terminal(out)) {
+    if (kvfile::format_of(options.format)->binary && options.files.size() < 2 && kvframe::is_terminal(out)) {
       throw kvfile::Error{kvframe::terminal_refusal()};
     }
 
@@ -193,14 +198,14 @@ int run(const std::vector<std::string>& args, std::istream& in, std::ostream& ou
     // After a message the usage line and a blank line; alone, the usage line.
     frame.set_usage(usage + "\n", usage);
     frame.write_banner();
-    const Options options = parse_command_line(args);
+    const kvfile::Options options = parse_command_line(args);
     if (!options.folder.empty()) {
       // Many files, the options parsed once: each output into the folder.
-      const char* extension = format_of(options.format)->extension;
+      const char* extension = kvfile::format_of(options.format)->extension;
       return kvframe::run_each(
           frame, options.folder, options.files, extension != nullptr ? extension : "out",
           [&](const kvframe::Frame& file, const std::string& input, const std::string& output) {
-            Options one = options;
+            kvfile::Options one = options;
             one.files = {input, output};
             return convert_one(file, std::move(one), in, out);
           });

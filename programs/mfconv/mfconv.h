@@ -18,7 +18,7 @@ extern const kvframe::Program kProgram;
 
 // Options first, then at most two file names (any number with -d); a bad command line throws the
 // kvfile::Error of kind kUsage with the message naming the argument (empty: the usage line alone).
-Options parse_command_line(const std::vector<std::string>& args);
+kvfile::Options parse_command_line(const std::vector<std::string>& args);
 
 // Runs the whole program: args[0] is the program name as invoked, then the command line. `in` and `out`
 // stand for the standard input and output (used when no file names are given), `err` for the standard

@@ -22,20 +22,20 @@ constexpr const char* kUnits[] = {"ns", "us", "ms", "s"};
 
 struct Choice {
   const char* option;
-  void (*apply)(Options&);
+  void (*apply)(kvfile::Options&);
 };
 constexpr Choice kChoices[] = {
-    {"-mn", [](Options& o) { o.reference = o.both = false; }},
-    {"-mr", [](Options& o) { o.reference = true, o.both = false; }},
-    {"-mb", [](Options& o) { o.reference = false, o.both = true; }},
-    {"-kt", [](Options& o) { o.kind = 0; }},
-    {"-ks", [](Options& o) { o.kind = 1; }},
-    {"-kg", [](Options& o) { o.kind = 2; }},
-    {"-l", [](Options& o) { o.labels = true; }},
+    {"-mn", [](kvfile::Options& o) { o.reference = o.both = false; }},
+    {"-mr", [](kvfile::Options& o) { o.reference = true, o.both = false; }},
+    {"-mb", [](kvfile::Options& o) { o.reference = false, o.both = true; }},
+    {"-kt", [](kvfile::Options& o) { o.kind = 0; }},
+    {"-ks", [](kvfile::Options& o) { o.kind = 1; }},
+    {"-kg", [](kvfile::Options& o) { o.kind = 2; }},
+    {"-l", [](kvfile::Options& o) { o.labels = true; }},
 };
 
 // "-t" and the rest: digits, then a unit.
-bool parse_period(std::string_view text, Options& options) {
+bool parse_period(std::string_view text, kvfile::Options& options) {
   uint64_t n = 0;
   size_t i = 0;
   for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
@@ -55,8 +55,8 @@ bool parse_period(std::string_view text, Options& options) {
 
 }  // namespace
 
-Options parse_command_line(const std::vector<std::string>& args) {
-  Options options;
+kvfile::Options parse_command_line(const std::vector<std::string>& args) {
+  kvfile::Options options;
   size_t i = 1;
   for (; i < args.size() && args[i].starts_with('-'); ++i) {
     const std::string& arg = args[i];
@@ -77,7 +77,7 @@ Options parse_command_line(const std::vector<std::string>& args) {
       }
       continue;
     }
-    if (arg[1] == 'f' && arg.size() == 3 && format_of(arg[2]) != nullptr) {
+    if (arg[1] == 'f' && arg.size() == 3 && kvfile::format_of(arg[2]) != nullptr) {
       options.format = arg[2];
       options.format_chosen = true;
       continue;
@@ -89,7 +89,7 @@ Options parse_command_line(const std::vector<std::string>& args) {
     if (choice == nullptr) throw kvfile::usage_error(arg + " : Invalid option");
     choice->apply(options);
   }
-  if (options.both && !format_of(options.format)->takes_both) {
+  if (options.both && !kvfile::format_of(options.format)->takes_both) {
     throw kvfile::usage_error(std::string("-mb : Not with -f") + options.format);
   }
   options.files.assign(args.begin() + static_cast<std::ptrdiff_t>(std::min(i, args.size())), args.end());

@@ -43,10 +43,10 @@ constexpr const char* kHelp =
 // The -p option's letters and the sections they select.
 struct SectionLetter {
   char letter;
-  Section section;
+  kvfile::Section section;
 };
 constexpr SectionLetter kSectionLetters[] = {
-    {'h', kHeader}, {'n', kNewMeas}, {'r', kRefMeas}, {'s', kSettings}};
+    {'h', kvfile::kHeader}, {'n', kvfile::kNewMeas}, {'r', kvfile::kRefMeas}, {'s', kvfile::kSettings}};
 
 // The usage line with the program name, ending in a newline.
 std::string usage_line(const std::string& program_name) {
@@ -72,7 +72,7 @@ unsigned parse_command_line(const std::vector<std::string>& args, std::vector<st
     const std::string& option = args[i];
     if (option == "-q" || (option.starts_with("-d") && option.size() > 2)) continue;  // the frame's
     if (option.size() < 2 || option[1] != 'p') throw kvfile::usage_error(option + " : Unknown option");
-    unsigned letters = option.size() == 2 ? kAllSections : 0;
+    unsigned letters = option.size() == 2 ? kvfile::kAllSections : 0;
     for (size_t k = 2; k < option.size(); ++k) {
       unsigned section = section_of(option[k]);
       if (section == 0) throw kvfile::usage_error(option + " : Invalid option");
@@ -81,7 +81,7 @@ unsigned parse_command_line(const std::vector<std::string>& args, std::vector<st
     selection |= letters;
   }
   files.assign(args.begin() + static_cast<std::ptrdiff_t>(std::min(i, args.size())), args.end());
-  return selection == 0 ? unsigned{kHeader} : selection;
+  return selection == 0 ? unsigned{kvfile::kHeader} : selection;
 }
 
 // One listing of the sections selected, from the input to the output that `files` name (none: standard
@@ -90,7 +90,7 @@ int list(const kvframe::Frame& frame, unsigned selection, const std::vector<std:
          std::istream& in, std::ostream& out) {
   std::optional<kvframe::Input> input;
   std::optional<kvframe::Output> output;
-  std::optional<Listing> listing;
+  std::optional<kvfile::Listing> listing;
   std::string input_name = "<stdin>";
   const int status = frame.guard(
       input_name,
@@ -113,7 +113,7 @@ int list(const kvframe::Frame& frame, unsigned selection, const std::vector<std:
 
         listing.emplace(*output->stream().rdbuf(), output_name);
         listing->headings();
-        decode(*input->stream().rdbuf(), input_name, selection, *listing);
+        kvfile::decode(*input->stream().rdbuf(), input_name, selection, *listing);
 
         // A listing that did not reach its output (full disk, closed pipe) is a failure, not a success.
         input->close();

@@ -93,7 +93,7 @@ void trace_to_range(MeasurementBuilder& b, int version, unsigned levels = 0, uns
 
 BlockResult list_one_analyzer(const MeasurementBuilder& b, int version) {
   // The settings section leaves its last threshold on top, at depth 1.
-  return kvtest::list_block([](mfprint::Walk& w) { mfprint::list_analyzers(w, 1); }, b.bytes(), version, 1);
+  return kvtest::list_block([](kvfile::Walk& w) { kvfile::list_analyzers(w, 1); }, b.bytes(), version, 1);
 }
 
 TEST(AnalyzerBlock, ClocksAndQualifiersAtTheirColumns) {

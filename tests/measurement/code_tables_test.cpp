@@ -37,7 +37,7 @@ enum class Coding {
 
 struct CodeTable {
   const char* what;
-  void (*listing)(mfprint::Walk&);  // the record family that holds the field
+  void (*listing)(kvfile::Walk&);  // the record family that holds the field
   int version;
   int depth;               // of the name on top of the stack when the record is listed
   std::string before;      // the record's bytes before the field
@@ -58,7 +58,7 @@ std::string zeros(size_t n) {
 const std::string kTraceHead = zeros(19);
 
 const std::vector<CodeTable> kTables = {
-    {"option identity", mfprint::list_options, 3, 1, std::string("\x01", 1) + zeros(4), "option_id",
+    {"option identity", kvfile::list_options, 3, 1, std::string("\x01", 1) + zeros(4), "option_id",
      Coding::kByte,
      rows(R"(1 "68000", 2 "68020", 3 "z80", 4 "8051", 5 "8085", 6 "68008_P", 7 "mcs96", 8 "80286", 9 "80386",
      10 "6800", 11 "68010", 12 "8086min", 13 "8086max", 14 "8088min", 15 "8088max", 16 "cdisa template",
@@ -74,17 +74,17 @@ const std::vector<CodeTable> kTables = {
      160 "R2HA8_TX", 161 "R2HEB_TA", 162 "R2HEB_TX", 163 "R2HBC_TA", 164 "R2HBC_TX", 165 "R4HA8_TA",
      166 "R4HA8_TX", 167 "R4HEB_TA", 168 "R4HEB_TX", 169 "R4HBC_TA", 170 "R4HBC_TX")"),
      "????"},
-    {"format-editor item", mfprint::list_format_state, 4, 1, zeros(1), "actid", Coding::kByte,
+    {"format-editor item", kvfile::list_format_state, 4, 1, zeros(1), "actid", Coding::kByte,
      rows(R"(0 "ID_FMT_ANAL", 1 "ID_FMT_THR", 2 "ID_FMT_CLK_NAME", 3 "ID_FMT_CLK_POL", 4 "ID_FMT_CLK_GROUP",
      5 "ID_FMT_QUAL_GROUP", 6 "ID_FMT_LAB_NAME", 7 "ID_FMT_LAB_POL", 8 "ID_FMT_LAB_GROUP")"),
      "????"},
-    {"configuration item", mfprint::list_config_active_id, 4, 1, "", "config_active_id", Coding::kByte,
+    {"configuration item", kvfile::list_config_active_id, 4, 1, "", "config_active_id", Coding::kByte,
      rows(R"(0 "ID_CFG_NAME_ANAL0", 1 "ID_CFG_OPTION_ANAL0", 2 "ID_CFG_STATUS_ANAL0", 3 "ID_CFG_RESET_ANAL0",
      4 "ID_CFG_NAME_ANAL1", 5 "ID_CFG_OPTION_ANAL1", 6 "ID_CFG_STATUS_ANAL1", 7 "ID_CFG_RESET_ANAL1",
      8 "ID_CFG_RESET", 9 "ID_CFG_POD0", 10 "ID_CFG_POD1", 11 "ID_CFG_POD2", 12 "ID_CFG_POD3", 13 "ID_CFG_POD4",
      14 "ID_CFG_POD5", 15 "ID_CFG_BOOT")"),
      "????"},
-    {"view item", [](mfprint::Walk& w) { mfprint::list_views(w, 1); }, 4, 2, zeros(4), "active_id",
+    {"view item", [](kvfile::Walk& w) { kvfile::list_views(w, 1); }, 4, 2, zeros(4), "active_id",
      Coding::kByte,
      rows(R"(0 "ID_VIEW_ANAL", 1 "ID_VIEW_SRC", 2 "ID_VIEW_TYPE", 3 "ID_VIEW_DIV", 6 "ID_VIEW_MODE",
      7 "ID_VIEW_XPOS", 8 "ID_VIEW_YPOS", 9 "ID_VIEW_RPOS", 10 "ID_VIEW_SPOS", 11 "ID_VIEW_RS", 12 "ID_VIEW_SPEC",
@@ -93,30 +93,30 @@ const std::vector<CodeTable> kTables = {
      65 "ID_VIEW_LLABEL_FIND", 68 "ID_VIEW_LLABEL_MASK", 70 "ID_VIEW_DISA", 71 "ID_VIEW_DISAMODE")"),
      "????"},
     // The list view part of version 4: three one-byte stamps, three sample words, four occurrence bytes.
-    {"dial object, version 4", mfprint::list_view_part, 4, 3, zeros(13), "dial_object", Coding::kByte,
+    {"dial object, version 4", kvfile::list_view_part, 4, 3, zeros(13), "dial_object", Coding::kByte,
      rows(
          R"(0 "X_CURSOR", 1 "Y_CURSOR", 2 "R_CURSOR", 3 "S_CURSOR", 4 "T/DIV", 5 "S/DIV", 6 "R-S", 7 "????")"),
      "????"},
     // Version 2: three eight-byte stamps; before version 4 the codes from 6 on have no name.
-    {"dial object, version 2", mfprint::list_view_part, 2, 3, zeros(24), "dial_object", Coding::kByte,
+    {"dial object, version 2", kvfile::list_view_part, 2, 3, zeros(24), "dial_object", Coding::kByte,
      rows(R"(0 "X_CURSOR", 1 "Y_CURSOR", 2 "R_CURSOR", 3 "S_CURSOR", 4 "T/DIV", 5 "S/DIV")"), "????"},
-    {"dial mode", mfprint::list_view_part, 2, 3, zeros(25), "dial_mode", Coding::kByte,
+    {"dial mode", kvfile::list_view_part, 2, 3, zeros(25), "dial_mode", Coding::kByte,
      rows(R"(0 "SCROLL", 1 "EDGE", 2 "DIVISIONS", 3 "PAGES", 4 "LEVELS", 5 "FIND", 6 "GLITCH", 7 "DIFFERENCE",
      8 "EQUAL")"),
      "????"},
-    {"run-definition field", [](mfprint::Walk& w) { mfprint::list_trace_definition(w, 0); }, 4, 2, kTraceHead,
+    {"run-definition field", [](kvfile::Walk& w) { kvfile::list_trace_definition(w, 0); }, 4, 2, kTraceHead,
      "act_rundef_id", Coding::kByte,
      rows(R"(20 "GEN_ID_ANAL", 21 "GEN_ID_SEQ", 22 "GEN_ID_DATA_STORED", 23 "GEN_ID_TRIGGER_POS",
      24 "GEN_ID_RUN_MODE", 25 "GEN_ID_RUN_PARAMS")"),
      "????"},
-    {"predefined sequence", [](mfprint::Walk& w) { mfprint::list_trace_definition(w, 0); }, 4, 2,
+    {"predefined sequence", [](kvfile::Walk& w) { kvfile::list_trace_definition(w, 0); }, 4, 2,
      kTraceHead + zeros(1), "act_predef", Coding::kByte,
      rows(R"(0 "LAST_USED", 1 "TIME_SEQ_1", 2 "TIME_SEQ_2", 3 "TIME_SEQ_3", 4 "TIME_SEQ_4", 5 "TIME_SEQ_5",
      6 "TIME_SEQ_6", 7 "TIME_SEQ_7", 8 "STATE_SEQ_1", 9 "STATE_SEQ_2", 10 "STATE_SEQ_3", 11 "STATE_SEQ_4",
      12 "STATE_SEQ_5", 13 "STATE_SEQ_6", 14 "STATE_SEQ_7", 99 "NOT_DEFINED")"),
      "????"},
     // The user-defined sequence's first, last and act positions before the act's index.
-    {"sequencer field", [](mfprint::Walk& w) { mfprint::list_trace_definition(w, 0); }, 4, 2,
+    {"sequencer field", [](kvfile::Walk& w) { kvfile::list_trace_definition(w, 0); }, 4, 2,
      kTraceHead + zeros(15), "index", Coding::kWord,
      rows(R"(0 "SEQ_ID_STORE", 1 "SEQ_ID_WAIT", 2 "SEQ_ID_IF_1", 3 "SEQ_ID_TIMES_1", 4 "SEQ_ID_TIMEOUT_1",
      5 "SEQ_ID_GOTO_1", 6 "SEQ_ID_TRIG_1", 7 "SEQ_ID_IF_2", 8 "SEQ_ID_TIMES_2", 9 "SEQ_ID_TIMEOUT_2",
@@ -124,15 +124,15 @@ const std::vector<CodeTable> kTables = {
      0xFFFF "SEQ_ID_LEVEL")"),
      "????"},
     // The first line type of level L1; its other five lines "  .  ".
-    {"line type", [](mfprint::Walk& w) { mfprint::list_trace_definition(w, 0); }, 4, 2,
-     kTraceHead + zeros(17), "L1", Coding::kByte,
+    {"line type", [](kvfile::Walk& w) { kvfile::list_trace_definition(w, 0); }, 4, 2, kTraceHead + zeros(17),
+     "L1", Coding::kByte,
      rows(
          R"(0 " STOR", 1 " WAIT", 2 " IF1G", 3 " IF1T", 4 " TO1G", 5 " TO1T", 6 " IF2G", 7 " IF2T", 8 " TO2G",
      9 " TO2T", 10 "  .  ", 11 "  ?  ")"),
      "  ?  ", std::string(5, '\x0a'), "  .    .    .    .    .  "},
     // The word after the line order of the trigger-word menu (its field has an empty name): L1 to L8, the
     // five menu bytes and the four groups of the line order before it.
-    {"trigger word", [](mfprint::Walk& w) { mfprint::list_trace_definition(w, 0); }, 4, 2,
+    {"trigger word", [](kvfile::Walk& w) { kvfile::list_trace_definition(w, 0); }, 4, 2,
      kTraceHead + zeros(17 + 48 + 5 + 24), "", Coding::kLowestBit,
      rows(R"(0 "sw1", 1 "sw2", 2 "sw3", 3 "sw4", 4 "sw5", 5 "sw6", 6 "sw7", 7 "sw8", 8 "tw7", 9 "tw8",
      10 "timeword", 11 "edge", 12 "glitch", 13 "rng_high", 14 "rng_low", 15 "none")"),

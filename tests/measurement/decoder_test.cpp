@@ -66,19 +66,19 @@ TEST(DecoderExample, PrintsTheTimingSamplesOfPod4) {
 
 // A consumer that writes down each heading as the listing's line of it begins: the offset, the name at
 // its depth's column.
-class Recorder : public mfprint::Consumer {
+class Recorder : public kvfile::Consumer {
  public:
   std::vector<std::string> lines;
-  void section(mfprint::Section, std::string_view title, uint32_t offset, bool) override {
+  void section(kvfile::Section, std::string_view title, uint32_t offset, bool) override {
     line(title, 0, offset);
   }
-  void heading(const mfprint::Heading& h) override { line(h.name, h.depth, h.offset); }
+  void heading(const kvfile::Heading& h) override { line(h.name, h.depth, h.offset); }
   void line(std::string_view name, int depth, uint32_t offset) {
     lines.push_back(kvtest::offset_text(offset) + std::string(static_cast<size_t>(1 + 2 * depth), ' ') +
                     std::string(name));
   }
-  void field(const mfprint::Field&) override {}
-  void entries(const mfprint::Entries& e) override {
+  void field(const kvfile::Field&) override {}
+  void entries(const kvfile::Entries& e) override {
     for (size_t first = 0; first < e.size(); first += 3) {
       line(std::string(e.stem) + "_" + std::to_string(first + 1), e.depth,
            e.offset + static_cast<uint32_t>(first * static_cast<size_t>(e.width)));
@@ -103,7 +103,7 @@ TEST(Decoder, ReportsTheListingsNamedLines) {
     for (int walk = 0; walk < 2; ++walk) {
       std::istringstream in(bytes, std::ios::in | std::ios::binary);
       Recorder recorder;
-      EXPECT_EQ(mfprint::decode(*in.rdbuf(), "random.mf", mfprint::kAllSections, recorder), version);
+      EXPECT_EQ(kvfile::decode(*in.rdbuf(), "random.mf", kvfile::kAllSections, recorder), version);
       ASSERT_EQ(recorder.lines.size(), listed.size());
       for (size_t i = 0; i < listed.size(); ++i) {
         const std::string& start = recorder.lines[i];
@@ -120,26 +120,26 @@ TEST(Decoder, ReportsTheListingsNamedLines) {
 }  // namespace
 
 // A consumer that writes down the tag of every heading and field that has one, with its name.
-class Tags : public mfprint::Consumer {
+class Tags : public kvfile::Consumer {
  public:
-  std::vector<std::pair<mfprint::Tag, std::string>> seen;
-  void section(mfprint::Section, std::string_view, uint32_t, bool) override {}
-  void heading(const mfprint::Heading& h) override {
-    if (h.tag.id != mfprint::Id::kNone) seen.emplace_back(h.tag, std::string(h.name));
+  std::vector<std::pair<kvfile::Tag, std::string>> seen;
+  void section(kvfile::Section, std::string_view, uint32_t, bool) override {}
+  void heading(const kvfile::Heading& h) override {
+    if (h.tag.id != kvfile::Id::kNone) seen.emplace_back(h.tag, std::string(h.name));
   }
-  void field(const mfprint::Field& f) override {
+  void field(const kvfile::Field& f) override {
     // A field's tag is set once its heading is reported: the field's report carries it.
-    if (f.tag.id != mfprint::Id::kNone) seen.emplace_back(f.tag, "field " + std::string(f.name));
+    if (f.tag.id != kvfile::Id::kNone) seen.emplace_back(f.tag, "field " + std::string(f.name));
   }
-  void entries(const mfprint::Entries&) override {}
+  void entries(const kvfile::Entries&) override {}
 };
 
 // The name each tag stands for, with its number where the name holds one: the tags say in words of the
 // file what the listing's names say, on every example and on random files of every version.
-std::string name_of_tag(const mfprint::Tag& t) {
+std::string name_of_tag(const kvfile::Tag& t) {
   static const char* const kKinds[] = {"timing", "state", "glitch"};
   static const char* const kStatus[] = {"timing", "state"};
-  using mfprint::Id;
+  using kvfile::Id;
   const int n = t.number;
   const auto range = [](const char* stem, int first, int last) {
     char name[32];
@@ -211,23 +211,23 @@ TEST(Decoder, TagsNameTheRecordsTheCaptureIsMadeOf) {
   }
   for (int version = 0; version <= 4; ++version)
     files.push_back(kvtest::random_measurement(4300 + static_cast<uint32_t>(version), version).bytes);
-  std::set<mfprint::Id> ids;
+  std::set<kvfile::Id> ids;
   for (const std::string& bytes : files) {
     Tags tags;
     std::istringstream in(bytes);
-    mfprint::decode(*in.rdbuf(), "<stdin>", mfprint::kAllSections, tags);
+    kvfile::decode(*in.rdbuf(), "<stdin>", kvfile::kAllSections, tags);
     for (const auto& [tag, name] : tags.seen) {
       ids.insert(tag.id);
       // A label's channels are the chan_assign field (1 to 11 channels), its heading, or a pod's word
       // under it (pod 0 to 5).
-      if (tag.id == mfprint::Id::kLabelChannels) {
+      if (tag.id == kvfile::Id::kLabelChannels) {
         EXPECT_TRUE(name == "chan_assign" || name == "field chan_assign" ||
                     name == "field pod_" + std::to_string(tag.number))
             << name;
         continue;
       }
       // The fields that the listing shows in a way of their own: their headings and their fields.
-      if (tag.id >= mfprint::Id::kQualChannels) {
+      if (tag.id >= kvfile::Id::kQualChannels) {
         EXPECT_TRUE(name == name_of_tag(tag) || name == "field " + name_of_tag(tag)) << name;
         continue;
       }

@@ -26,7 +26,7 @@ TEST(ConfigActiveId, NamedUpTo15) {
   for (const auto& c : cases) {
     MeasurementBuilder b;
     b.byte(c.value);
-    auto r = kvtest::list_block(mfprint::list_config_active_id, b.bytes(), 4);
+    auto r = kvtest::list_block(kvfile::list_config_active_id, b.bytes(), 4);
     ASSERT_TRUE(r.completed) << r.err;
     EXPECT_EQ(r.out, c.line);
     EXPECT_EQ(r.depth, 1);
@@ -62,7 +62,7 @@ TEST(Display, HeadByVersion) {
        "000003     #_views          00                --> 0"},
   };
   for (const auto& c : cases) {
-    auto r = kvtest::list_block(mfprint::list_display, c.bytes, c.version);
+    auto r = kvtest::list_block(kvfile::list_display, c.bytes, c.version);
     ASSERT_TRUE(r.completed) << r.err;
     EXPECT_EQ(r.out, c.listing);
     EXPECT_EQ(r.offset, c.bytes.size());
@@ -83,7 +83,7 @@ TEST(Display, CoscrollCodes) {
   for (const auto& c : cases) {
     MeasurementBuilder b;
     b.byte(0).byte(c.value).byte(0).byte(0);
-    auto r = kvtest::list_block(mfprint::list_display, b.bytes(), 4);
+    auto r = kvtest::list_block(kvfile::list_display, b.bytes(), 4);
     ASSERT_TRUE(r.completed) << r.err;
     EXPECT_NE(r.out.find(std::string("\n") + c.line + "\n"), std::string::npos) << r.out;
   }
@@ -113,7 +113,7 @@ TEST(Display, NumberOfViews) {
       }
       b.fill(c.version >= 4 ? 4 : 3);
     }
-    auto r = kvtest::list_block(mfprint::list_display, b.bytes(), c.version);
+    auto r = kvtest::list_block(kvfile::list_display, b.bytes(), c.version);
     SCOPED_TRACE(testing::Message() << "version " << c.version);
     ASSERT_TRUE(r.completed) << r.err;
     EXPECT_EQ(r.offset, b.size());

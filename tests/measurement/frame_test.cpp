@@ -251,21 +251,21 @@ TEST(SectionProtocol, SkipsToTheOffsetAndListsTheTitle) {
     std::string err;
   };
   const Case cases[] = {
-      {mfprint::kSettings, 5, false, true, 2, "", ""},
-      {mfprint::kRefMeas, 5, true, true, 5, "000005 REF MEASUREMENT", ""},
-      {mfprint::kRefMeas, 2, true, true, 2, "000002 REF MEASUREMENT", ""},
-      {mfprint::kRefMeas, 0, false, true, 2, "000002 REF MEASUREMENT                        Empty\n\n", ""},
-      {mfprint::kRefMeas, 1, false, false, 2, "", "Unexpected I/O error\n"},
-      {mfprint::kRefMeas, 9, false, false, 8, "", "block.mf : Premature EOF\n"},
+      {kvfile::kSettings, 5, false, true, 2, "", ""},
+      {kvfile::kRefMeas, 5, true, true, 5, "000005 REF MEASUREMENT", ""},
+      {kvfile::kRefMeas, 2, true, true, 2, "000002 REF MEASUREMENT", ""},
+      {kvfile::kRefMeas, 0, false, true, 2, "000002 REF MEASUREMENT                        Empty\n\n", ""},
+      {kvfile::kRefMeas, 1, false, false, 2, "", "Unexpected I/O error\n"},
+      {kvfile::kRefMeas, 9, false, false, 8, "", "block.mf : Premature EOF\n"},
   };
   for (const Case& c : cases) {
     bool entered = false;
     kvtest::BlockResult r = kvtest::list_block(
-        [&](mfprint::Walk& w) {
+        [&](kvfile::Walk& w) {
           w.report(false);  // as the header leaves it when not listed
           w.push("x");
           w.skip(2);
-          entered = w.enter_section(mfprint::kRefMeas, c.offset, "REF MEASUREMENT");
+          entered = w.enter_section(kvfile::kRefMeas, c.offset, "REF MEASUREMENT");
         },
         "12345678", 0, 3, "block.mf", c.selection);
     EXPECT_EQ(r.completed, c.completed) << "offset " << c.offset;
@@ -273,7 +273,7 @@ TEST(SectionProtocol, SkipsToTheOffsetAndListsTheTitle) {
     EXPECT_EQ(r.offset, c.read) << "offset " << c.offset;
     EXPECT_EQ(r.out, c.out) << "offset " << c.offset;
     EXPECT_EQ(r.err, c.err) << "offset " << c.offset;
-    if (c.completed && c.selection == mfprint::kRefMeas) {
+    if (c.completed && c.selection == kvfile::kRefMeas) {
       EXPECT_EQ(r.depth, 0) << "the title is level 0";
     }
   }

@@ -54,14 +54,14 @@ TEST(FileHeader, KeepsTheVersionAndTheSectionOffsets) {
   int version = 0;
   uint32_t offsets[3] = {};
   r = kvtest::list_block(
-      [&](mfprint::Walk& w) {
-        mfprint::list_file_header(w);
+      [&](kvfile::Walk& w) {
+        kvfile::list_file_header(w);
         version = w.version;
         offsets[0] = w.offset_new_meas;
         offsets[1] = w.offset_ref_meas;
         offsets[2] = w.offset_settings;
       },
-      b.bytes(), 0, -1, "block.mf", mfprint::kHeader);
+      b.bytes(), 0, -1, "block.mf", kvfile::kHeader);
   const std::string& listing = r.out;
   EXPECT_EQ(version, 2);
   EXPECT_EQ(offsets[0], 0xffffffffu);
@@ -137,7 +137,7 @@ TEST(ModelName, NamesTheFiveModels) {
       {0x29, "KV6045 200Mhz 4 Pods"}, {0x2d, "KV6045 200Mhz 6 Pods"}, {0, "Unknown model"},
       {0x15, "Unknown model"},        {0xff, "Unknown model"},
   };
-  for (const Case& c : cases) EXPECT_STREQ(mfprint::model_name(c.code), c.name) << c.code;
+  for (const Case& c : cases) EXPECT_STREQ(kvfile::model_name(c.code), c.name) << c.code;
 }
 
 // Twice the seconds since 1 January 1976.
@@ -163,7 +163,7 @@ TEST(FormatDate, CountsHalfSecondsFrom1976) {
       {0x5ae5b718, "February 29, 2000 06:07:08"},
       {0xffffffff, "January 19, 2044 03:14:07"},
   };
-  for (const Case& c : cases) EXPECT_EQ(mfprint::format_date(c.count), c.text) << c.count;
+  for (const Case& c : cases) EXPECT_EQ(kvfile::format_date(c.count), c.text) << c.count;
 }
 
 }  // namespace

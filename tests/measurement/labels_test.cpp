@@ -22,12 +22,12 @@ using kvtest::offset_text;
 constexpr int kBlockDepth = 2;
 
 BlockResult list_labels(const MeasurementBuilder& b, int version, unsigned count) {
-  return kvtest::list_block([count](mfprint::Walk& w) { mfprint::list_labels(w, count); }, b.bytes(), version,
+  return kvtest::list_block([count](kvfile::Walk& w) { kvfile::list_labels(w, count); }, b.bytes(), version,
                             kBlockDepth);
 }
 
 BlockResult list_disa(const MeasurementBuilder& b, int version) {
-  return kvtest::list_block([](mfprint::Walk& w) { mfprint::list_disa(w); }, b.bytes(), version, kBlockDepth);
+  return kvtest::list_block([](kvfile::Walk& w) { kvfile::list_disa(w); }, b.bytes(), version, kBlockDepth);
 }
 
 // The lines that begin with an offset: a listing without the continuation lines of its flag tables.

@@ -16,9 +16,9 @@
 
 namespace {
 
+using kvfile::Walk;
 using kvtest::BlockResult;
 using kvtest::list_block;
-using mfprint::Walk;
 
 std::string blanks(int n) {
   return std::string(static_cast<size_t>(n), ' ');
@@ -38,9 +38,9 @@ TEST(MeasurementBuilder, WritesBigEndianFieldsAndBothStampLayouts) {
 }
 
 // The listing writer alone: what the calls write.
-std::string written(const std::function<void(mfprint::Listing&)>& calls) {
+std::string written(const std::function<void(kvfile::Listing&)>& calls) {
   std::ostringstream out;
-  mfprint::Listing listing(*out.rdbuf(), "<stdout>");
+  kvfile::Listing listing(*out.rdbuf(), "<stdout>");
   calls(listing);
   listing.flush();
   return out.str();
@@ -63,14 +63,14 @@ TEST(Columns, ContentsAt28AndInterpretationAt46OrOneBlankPast) {
        "000000   w                  01 ff             --> 511"},
       {"contents ending at 46",
        [](Walk& w) {
-         w.next({mfprint::Id::kStampPrefix}, "each");
+         w.next({kvfile::Id::kStampPrefix}, "each");
          w.get_bytes(6);
          w.says("x");
        },
        "abcdef", "000000   each               61 62 63 64 65 66  --> x"},
       {"contents past 46",
        [](Walk& w) {
-         w.next({mfprint::Id::kQualLevels}, "bits");
+         w.next({kvfile::Id::kQualLevels}, "bits");
          w.get_u24();
          w.says("x");
        },
@@ -83,12 +83,12 @@ TEST(Columns, ContentsAt28AndInterpretationAt46OrOneBlankPast) {
 }
 
 TEST(Columns, PutAtMovesRightWithBlanksAndLeftWithANewline) {
-  std::string out = written([](mfprint::Listing& l) {
+  std::string out = written([](kvfile::Listing& l) {
     l.put_at(0, "a");  // at column 0 already: no empty line
     l.put_at(4, "b");
     l.put_at(4, "c");  // passed: a new line
     l.put_at(5, "d");  // reached: nothing
-    l.put_at(mfprint::kHere, "e7");
+    l.put_at(kvfile::kHere, "e7");
   });
   EXPECT_EQ(out, "a   b\n    cde7");
 }
@@ -304,7 +304,7 @@ TEST(HexDump, ByteRunsWrapAndTheInterpretationFollowsTheirLastLine) {
 TEST(HexDump, InterpretationBesideTheContents) {
   BlockResult r = list_block(
       [](Walk& w) {
-        w.next({mfprint::Id::kLineOrder}, "order");
+        w.next({kvfile::Id::kLineOrder}, "order");
         for (const char* line : {"a", "b"}) {
           w.get_bytes(6);
           w.says("%s", line);
@@ -316,7 +316,7 @@ TEST(HexDump, InterpretationBesideTheContents) {
 }
 
 TEST(BitsContents, WritesTheLowBitsMostSignificantFirst) {
-  std::string out = written([](mfprint::Listing& l) {
+  std::string out = written([](kvfile::Listing& l) {
     l.put_at(2, "");
     l.bits(0xa5, 8);
     l.bits(0x80000001u, 32);
@@ -328,7 +328,7 @@ TEST(BitsContents, WritesTheLowBitsMostSignificantFirst) {
 TEST(BitsContents, EveryWidthFrom1To32) {
   constexpr uint32_t kValue = 0xdeadbeef;
   for (int n = 1; n <= 32; ++n) {
-    std::string out = written([n](mfprint::Listing& l) { l.bits(kValue, n); });
+    std::string out = written([n](kvfile::Listing& l) { l.bits(kValue, n); });
     EXPECT_EQ(out, std::bitset<32>(kValue).to_string().substr(static_cast<size_t>(32 - n))) << n << " bits";
   }
 }
@@ -336,9 +336,9 @@ TEST(BitsContents, EveryWidthFrom1To32) {
 TEST(BitsContents, FieldsShownInBinaryAndAsChannelBits) {
   BlockResult r = list_block(
       [](Walk& w) {
-        w.next({mfprint::Id::kQualLevels}, "byte");
+        w.next({kvfile::Id::kQualLevels}, "byte");
         w.get_byte();
-        w.next({mfprint::Id::kViewChannels}, "word");
+        w.next({kvfile::Id::kViewChannels}, "word");
         w.get_word();
       },
       "\x81\x80\x01", 0, 1);
@@ -347,7 +347,7 @@ TEST(BitsContents, FieldsShownInBinaryAndAsChannelBits) {
             "000001   word               b1000000000000001");
 }
 
-constexpr mfprint::Flag kAnalFlags[] = {{0x01, "ANAL_ON"}, {0x02, "ANAL_SEQ_CHECK"}};
+constexpr kvfile::Flag kAnalFlags[] = {{0x01, "ANAL_ON"}, {0x02, "ANAL_SEQ_CHECK"}};
 
 TEST(FlagsInterp, ListsEveryNameWithBangForClearBits) {
   const std::string pad = blanks(50);
@@ -373,7 +373,7 @@ TEST(FlagsInterp, ListsEveryNameWithBangForClearBits) {
   }
 }
 
-constexpr mfprint::Flag kEndedFlags[] = {{0x0c, "MODE"}, {0x01, "ON"}, {0, nullptr}, {0x02, "NEVER"}};
+constexpr kvfile::Flag kEndedFlags[] = {{0x0c, "MODE"}, {0x01, "ON"}, {0, nullptr}, {0x02, "NEVER"}};
 
 TEST(FlagsInterp, MultiBitMasksAndEndRows) {
   BlockResult r = list_block(
@@ -398,7 +398,7 @@ TEST(FlagsInterp, MultiBitMasksAndEndRows) {
 TEST(InterpLines, MarkedAndContinuedLines) {
   BlockResult r = list_block(
       [](Walk& w) {
-        w.next({mfprint::Id::kChannelDelays}, "f");
+        w.next({kvfile::Id::kChannelDelays}, "f");
         w.get_bytes(7);
         w.says("a");
         w.more("b");
@@ -413,7 +413,7 @@ TEST(ChanInterp, ListsChannelsDescendingAndWrapsBeforeColumn80) {
   const std::string pad = blanks(50);
   BlockResult pods = list_block(
       [](Walk& w) {
-        w.next({mfprint::Id::kQualChannels, 5}, "chan 95-80");
+        w.next({kvfile::Id::kQualChannels, 5}, "chan 95-80");
         w.get_word();
         w.channel_list(0xffff, 5);
       },
@@ -461,7 +461,7 @@ TEST(EntriesInThrees, LinesNamedAfterTheirFirstEntryOneLevelDown) {
   BlockResult r = list_block(
       [](Walk& w) {
         w.next("table");
-        w.entries(mfprint::Table::kSamples, "entry", 4, 1);
+        w.entries(kvfile::Table::kSamples, "entry", 4, 1);
       },
       "\x01\x02\x03\x04", 0, 1);
   EXPECT_EQ(r.out,
@@ -473,14 +473,14 @@ TEST(EntriesInThrees, LinesNamedAfterTheirFirstEntryOneLevelDown) {
   BlockResult status = list_block(
       [](Walk& w) {
         w.next("table");
-        w.entries(mfprint::Table::kStatusCodes, "status", 4, 1);
+        w.entries(kvfile::Table::kStatusCodes, "status", 4, 1);
       },
       "\x01\x02\x03\x04", 0, 1);
   EXPECT_EQ(status.out, "000000   table\n000000     status_1         00000001" + blanks(9) + "00000010" +
                             blanks(9) + "00000011\n000003     status_4         00000100" + blanks(9));
 
   BlockResult none =
-      list_block([](Walk& w) { w.entries(mfprint::Table::kSamples, "entry", -1, 1); }, "\x01", 0, 1);
+      list_block([](Walk& w) { w.entries(kvfile::Table::kSamples, "entry", -1, 1); }, "\x01", 0, 1);
   EXPECT_EQ(none.out, "");
   EXPECT_EQ(none.offset, 0u);
   EXPECT_EQ(none.depth, 1);
@@ -491,7 +491,7 @@ TEST(EntriesInThrees, ACutTableShowsWhatWasRead) {
   BlockResult r = list_block(
       [](Walk& w) {
         w.next("table");
-        w.entries(mfprint::Table::kSamples, "entry", 6, 2);
+        w.entries(kvfile::Table::kSamples, "entry", 6, 2);
       },
       "\x01\x02\x03\x04\x05\x06\x07", 0, 1);
   EXPECT_FALSE(r.completed);
@@ -505,9 +505,9 @@ TEST(EntriesInThrees, ACutTableShowsWhatWasRead) {
 
 TEST(NameOf, CodesPastTheTableTakeItsLastEntry) {
   constexpr const char* kNames[] = {"ZERO", "ONE", "????"};
-  EXPECT_STREQ(mfprint::name_of(kNames, 1), "ONE");
-  EXPECT_STREQ(mfprint::name_of(kNames, 2), "????");
-  EXPECT_STREQ(mfprint::name_of(kNames, 0xffffffffu), "????");
+  EXPECT_STREQ(kvfile::name_of(kNames, 1), "ONE");
+  EXPECT_STREQ(kvfile::name_of(kNames, 2), "????");
+  EXPECT_STREQ(kvfile::name_of(kNames, 0xffffffffu), "????");
 }
 
 }  // namespace

@@ -13,11 +13,11 @@ namespace {
 using kvtest::MeasurementBuilder;
 
 // The four blocks in the order the settings section lists them.
-void list_the_rest(mfprint::Walk& w) {
-  mfprint::list_format_state(w);
-  mfprint::list_files(w);
-  mfprint::list_trace(w);
-  mfprint::list_options(w);
+void list_the_rest(kvfile::Walk& w) {
+  kvfile::list_format_state(w);
+  kvfile::list_files(w);
+  kvfile::list_trace(w);
+  kvfile::list_options(w);
 }
 
 TEST(SettingsEnd, Version4) {
@@ -86,10 +86,10 @@ TEST(SettingsEnd, Version3) {
   b.string("").string("").string("");
   b.byte(0x01).byte(0x00).string("z80").raw({1, 2, 3, 1});
   auto r = kvtest::list_block(
-      [](mfprint::Walk& w) {
-        mfprint::list_files(w);
-        mfprint::list_trace(w);
-        mfprint::list_options(w);
+      [](kvfile::Walk& w) {
+        kvfile::list_files(w);
+        kvfile::list_trace(w);
+        kvfile::list_options(w);
       },
       b.bytes(), 3);
   ASSERT_TRUE(r.completed) << r.err;
@@ -114,7 +114,7 @@ TEST(SettingsEnd, Version3) {
 
 TEST(SettingsEnd, TraceOnlyInVersion4) {
   for (int version = 0; version <= 4; ++version) {
-    auto r = kvtest::list_block(mfprint::list_trace, std::string(1, '\x02'), version);
+    auto r = kvtest::list_block(kvfile::list_trace, std::string(1, '\x02'), version);
     ASSERT_TRUE(r.completed) << r.err;
     if (version < 4) {
       EXPECT_EQ(r.out, "");
@@ -130,7 +130,7 @@ TEST(SettingsEnd, TraceOnlyInVersion4) {
 }
 
 TEST(Options, NoOptions) {
-  auto r = kvtest::list_block(mfprint::list_options, std::string(1, '\0'), 4);
+  auto r = kvtest::list_block(kvfile::list_options, std::string(1, '\0'), 4);
   ASSERT_TRUE(r.completed) << r.err;
   EXPECT_EQ(r.out,
             "000000   options\n"
@@ -150,7 +150,7 @@ TEST(Options, IdentityNames) {
   for (const auto& c : cases) {
     MeasurementBuilder b;
     b.byte(1).byte(0).string("").raw({0, 0, c.identity, 0});
-    auto r = kvtest::list_block(mfprint::list_options, b.bytes(), 2);
+    auto r = kvtest::list_block(kvfile::list_options, b.bytes(), 2);
     ASSERT_TRUE(r.completed) << r.err;
     char line[80];
     std::snprintf(line, sizeof line, "\n000005         option_id    %02x                --> %s\n", c.identity,
@@ -166,10 +166,10 @@ TEST(Files, LongNamesStayInStep) {
   b.string(name).string("").string(std::string(120, 'x')).string("");
   b.byte(0x00).byte(0x01).string(std::string(150, 'o')).raw({0x01, 1, 2, 3, 0});
   auto r = kvtest::list_block(
-      [](mfprint::Walk& w) {
-        mfprint::list_files(w);
-        mfprint::list_trace(w);
-        mfprint::list_options(w);
+      [](kvfile::Walk& w) {
+        kvfile::list_files(w);
+        kvfile::list_trace(w);
+        kvfile::list_options(w);
       },
       b.bytes(), 4);
   ASSERT_TRUE(r.completed) << r.err;

@@ -20,7 +20,7 @@ using kvtest::MeasurementBuilder;
 // Lists the Sequence block from the bytes with the name stack as the analyzer block leaves it behind the
 // Trace block: "SETTINGS" at depth 0, the analyzer's heading at 1 and "Trace" at 2.
 BlockResult list_sequence(const std::string& bytes, int version) {
-  return kvtest::list_block([](mfprint::Walk& w) { mfprint::list_sequencer(w, 1); }, bytes, version, 2,
+  return kvtest::list_block([](kvfile::Walk& w) { kvfile::list_sequencer(w, 1); }, bytes, version, 2,
                             "sequence.mf");
 }
 

@@ -155,7 +155,7 @@ TEST(Settings, ThresholdTypesAndVoltages) {
       MeasurementBuilder b;
       thresholds(b, version, c.type, c.udef);
       auto r =
-          kvtest::list_block([](mfprint::Walk& w) { mfprint::list_thresholds(w, 1); }, b.bytes(), version, 1);
+          kvtest::list_block([](kvfile::Walk& w) { kvfile::list_thresholds(w, 1); }, b.bytes(), version, 1);
       std::string udef_at = offset_text(version == 3 ? 2 : 1);
       char type[16];
       std::snprintf(type, sizeof type, "%02x", c.type);

@@ -12,7 +12,7 @@
 
 namespace {
 
-using mfprint::TimeValue;
+using kvfile::TimeValue;
 
 // Bytes written as hexadecimal pairs with blanks between them: "20 01 2c".
 std::string hex(const std::string& text) {
@@ -42,7 +42,7 @@ class StampListing {
   StampListing(int version, const std::string& bytes)
       : in_(bytes),
         listing_(*out_.rdbuf(), "<stdout>"),
-        walk_(*in_.rdbuf(), "<stdin>", mfprint::kAllSections, listing_) {
+        walk_(*in_.rdbuf(), "<stdin>", kvfile::kAllSections, listing_) {
     walk_.version = version;
   }
   // Runs the listing code; false when the walk ended early.
@@ -68,13 +68,13 @@ class StampListing {
   std::istringstream in_;
   std::ostringstream out_;
   std::ostringstream err_;
-  mfprint::Listing listing_;
-  mfprint::Walk walk_;
+  kvfile::Listing listing_;
+  kvfile::Walk walk_;
 };
 
 std::string list_field(int version, const std::string& bytes, bool relative) {
   StampListing listing(version, bytes);
-  listing.list([relative](mfprint::Walk& w) {
+  listing.list([relative](kvfile::Walk& w) {
     if (relative) {
       w.rel_time("stamp_1");
     } else {
@@ -193,7 +193,7 @@ TEST(TimeField, OldStampsWithTopBitsInTheLowWordCountModulo2To62) {
 TEST(TimeField, EndOfInputInsideAStampPrintsNoTime) {
   for (auto [version, raw] : {std::pair{2, "01 00 00 00 00 00 00"}, std::pair{3, "20 01"}}) {
     StampListing listing(version, hex(raw));
-    EXPECT_FALSE(listing.list([](mfprint::Walk& w) { w.rel_time("trigger_time"); }));
+    EXPECT_FALSE(listing.list([](kvfile::Walk& w) { w.rel_time("trigger_time"); }));
     EXPECT_EQ(listing.messages(), "<stdin> : Premature EOF\n");
     EXPECT_EQ(listing.text(), "000000 trigger_time");
   }
@@ -202,31 +202,31 @@ TEST(TimeField, EndOfInputInsideAStampPrintsNoTime) {
 TEST(TimeArithmetic, WrapsModulo2To62AndCarriesAt2To30) {
   constexpr uint32_t kLowMax = (uint32_t{1} << 30) - 1;
   TimeValue r;
-  mfprint::time_add({0, kLowMax}, {0, 1}, r);
+  kvfile::time_add({0, kLowMax}, {0, 1}, r);
   EXPECT_EQ(r.high, 1u);
   EXPECT_EQ(r.low, 0u);
-  mfprint::time_add({0xffffffff, kLowMax}, {0, 1}, r);
+  kvfile::time_add({0xffffffff, kLowMax}, {0, 1}, r);
   EXPECT_EQ(r.high, 0u);
   EXPECT_EQ(r.low, 0u);
-  mfprint::time_sub({5, 0}, {0, 1}, r);
+  kvfile::time_sub({5, 0}, {0, 1}, r);
   EXPECT_EQ(r.high, 4u);
   EXPECT_EQ(r.low, kLowMax);
-  mfprint::time_sub({0, 0}, {0, 1}, r);
+  kvfile::time_sub({0, 0}, {0, 1}, r);
   EXPECT_EQ(r.high, 0xffffffffu);
   EXPECT_EQ(r.low, kLowMax);
 
   TimeValue a{0x80000000, 1};
-  mfprint::time_mul(a, 2, a);  // the result over an operand; 2^62 is lost
+  kvfile::time_mul(a, 2, a);  // the result over an operand; 2^62 is lost
   EXPECT_EQ(a.high, 0u);
   EXPECT_EQ(a.low, 2u);
-  mfprint::time_mul({3, 7}, 0, r);
+  kvfile::time_mul({3, 7}, 0, r);
   EXPECT_EQ(r.high, 0u);
   EXPECT_EQ(r.low, 0u);
-  mfprint::time_mul({0, kLowMax}, 0xffff, r);  // (2^30 - 1) x 65535
+  kvfile::time_mul({0, kLowMax}, 0xffff, r);  // (2^30 - 1) x 65535
   EXPECT_EQ((uint64_t{r.high} << 30) + r.low, uint64_t{kLowMax} * 0xffff);
 
   TimeValue d{1, 0};  // 1073741824
-  EXPECT_EQ(mfprint::time_div10(d), 4u);
+  EXPECT_EQ(kvfile::time_div10(d), 4u);
   EXPECT_EQ(d.high, 0u);
   EXPECT_EQ(d.low, 107374182u);
 }

@@ -20,7 +20,7 @@ using kvtest::MeasurementBuilder;
 // Lists the Trace block from the bytes with the name stack as the analyzer block leaves it: "SETTINGS" at
 // depth 0, the analyzer's heading at 1 and its last field at 2.
 BlockResult list_trace(const std::string& bytes, int version) {
-  return kvtest::list_block([](mfprint::Walk& w) { mfprint::list_trace_definition(w, 0); }, bytes, version, 2,
+  return kvtest::list_block([](kvfile::Walk& w) { kvfile::list_trace_definition(w, 0); }, bytes, version, 2,
                             "trace.mf");
 }
 

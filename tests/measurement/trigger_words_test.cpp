@@ -21,7 +21,7 @@ using kvtest::name_at;
 // Lists both blocks from the bytes with the name stack as the analyzer block leaves it behind the
 // sequencer: "SETTINGS" at depth 0, the analyzer's heading at 1 and "Sequence" at 2.
 BlockResult list_words(const std::string& bytes, int version) {
-  return kvtest::list_block([](mfprint::Walk& w) { mfprint::list_trigger_words(w, 0); }, bytes, version, 2,
+  return kvtest::list_block([](kvfile::Walk& w) { kvfile::list_trigger_words(w, 0); }, bytes, version, 2,
                             "words.mf");
 }
 

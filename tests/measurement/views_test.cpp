@@ -74,7 +74,7 @@ void view_record(MeasurementBuilder& b, int version, const View& v) {
 kvtest::BlockResult list_view(int version, const View& v) {
   MeasurementBuilder b;
   view_record(b, version, v);
-  auto r = kvtest::list_block([](mfprint::Walk& w) { mfprint::list_views(w, 1); }, b.bytes(), version, 2);
+  auto r = kvtest::list_block([](kvfile::Walk& w) { kvfile::list_views(w, 1); }, b.bytes(), version, 2);
   EXPECT_TRUE(r.completed) << r.err;
   EXPECT_EQ(r.offset, b.size());
   EXPECT_EQ(r.depth, 2);
@@ -88,7 +88,7 @@ TEST(WaveView, Version4RecordWithALabel) {
   b.word(0xFFFA).word(0x7FFF).word(0x7FFE).word(0x8000);  // S/div, Xpos, Rpos, Spos samples
   b.byte(0x08).byte(0x06).byte(0x08).byte(0x04).byte(0x05).byte(0x01);
   b.byte(0x05).byte(0x02).byte(96).u32(0xFFFFFFFF).u32(0x80000000);  // wave_label_1
-  auto r = kvtest::list_block([](mfprint::Walk& w) { mfprint::list_views(w, 1); }, b.bytes(), 4, 2);
+  auto r = kvtest::list_block([](kvfile::Walk& w) { kvfile::list_views(w, 1); }, b.bytes(), 4, 2);
   ASSERT_TRUE(r.completed) << r.err;
   EXPECT_EQ(r.out,
             "000000     view_nr          04                --> view_5 (wave_view)\n"
@@ -141,7 +141,7 @@ TEST(ListView, Version3RecordWithALabel) {
   b.byte(0x03).byte(0x02).byte(0x01);  // list_label_1: Hexadecimal, STATE_CLOCK, clock_2
   b.word(0x8001).word(0).word(0).word(0).word(0).word(0xFFFF);
   b.word(0).word(0x00FF).word(0).word(0).word(0).word(0x0001);
-  auto r = kvtest::list_block([](mfprint::Walk& w) { mfprint::list_views(w, 1); }, b.bytes(), 3, 2);
+  auto r = kvtest::list_block([](kvfile::Walk& w) { kvfile::list_views(w, 1); }, b.bytes(), 3, 2);
   ASSERT_TRUE(r.completed) << r.err;
   EXPECT_EQ(r.out,
             "000000     view_nr          02                --> view_3 (list_view)\n"
@@ -209,7 +209,7 @@ TEST(ViewParts, Version2HasNoSamplesNoOccurrencesNoGraphBounds) {
   b.byte(0x00).byte(0x01).byte(95);                          // wave_label_1
   b.byte(0x03).u24(0).byte(0).byte(0).byte(0);
   b.stamp8(0, 0).stamp8(0, 0).stamp8(0, 0).byte(0).byte(0).byte(0);
-  auto r = kvtest::list_block([](mfprint::Walk& w) { mfprint::list_views(w, 2); }, b.bytes(), 2, 2);
+  auto r = kvtest::list_block([](kvfile::Walk& w) { kvfile::list_views(w, 2); }, b.bytes(), 2, 2);
   ASSERT_TRUE(r.completed) << r.err;
   EXPECT_EQ(r.out,
             "000000     view_nr          01                --> view_2 (wave_view)\n"
@@ -420,7 +420,7 @@ TEST(ListLabels, ReferenceByColumnType) {
     b.byte(0x06).byte(c.type);
     if (c.lines.size() == 3) b.byte(0x07);
     b.fill(24, 0xFF);
-    auto r = kvtest::list_block(mfprint::list_view_part, b.bytes(), 4, 3);
+    auto r = kvtest::list_block(kvfile::list_view_part, b.bytes(), 4, 3);
     ASSERT_TRUE(r.completed) << r.err;
     EXPECT_EQ(r.offset, b.size());
     EXPECT_EQ(r.depth, 3);
@@ -439,7 +439,7 @@ TEST(ListLabels, NumberedFromOneEachWithItsPatterns) {
   MeasurementBuilder b;
   list_part_head(b, 3, 2);
   for (unsigned k = 0; k < 2; ++k) b.byte(k).byte(0).fill(24, 0);
-  auto r = kvtest::list_block(mfprint::list_view_part, b.bytes(), 3, 3);
+  auto r = kvtest::list_block(kvfile::list_view_part, b.bytes(), 3, 3);
   ASSERT_TRUE(r.completed) << r.err;
   EXPECT_EQ(r.offset, b.size());
   EXPECT_EQ(r.depth, 3);
@@ -473,7 +473,7 @@ TEST(WaveLabels, ReferenceByForClockAndChannelBus) {
     for (int i = 0; i < 4; ++i) origin_stamp(b, 2);
     b.fill(4).byte(1);  // Yscale, dial_object, dial_mode, value_at, #_labels
     b.byte(c.flags).byte(c.reference).byte(c.channel);
-    auto r = kvtest::list_block(mfprint::wave_view_part, b.bytes(), 2, 3);
+    auto r = kvtest::list_block(kvfile::wave_view_part, b.bytes(), 2, 3);
     ASSERT_TRUE(r.completed) << r.err;
     EXPECT_EQ(r.offset, b.size());
     EXPECT_EQ(r.depth, 3);
@@ -492,14 +492,13 @@ TEST(ViewRecords, CutAnywhereEndsWithPrematureEof) {
     b.fill(version >= 4 ? 5 : 4).byte(1).byte(0).byte(0).byte(0);  // one wave label
     if (version >= 3) b.fill(8);
     for (size_t cut = 0; cut < b.size(); ++cut) {
-      auto r = kvtest::list_block([](mfprint::Walk& w) { mfprint::list_views(w, 1); },
-                                  b.bytes().substr(0, cut), version, 2);
+      auto r = kvtest::list_block([](kvfile::Walk& w) { kvfile::list_views(w, 1); }, b.bytes().substr(0, cut),
+                                  version, 2);
       EXPECT_FALSE(r.completed);
       EXPECT_EQ(r.err, "block.mf : Premature EOF\n") << "version " << version << " cut " << cut;
       EXPECT_EQ(r.offset, cut);
     }
-    auto whole =
-        kvtest::list_block([](mfprint::Walk& w) { mfprint::list_views(w, 1); }, b.bytes(), version, 2);
+    auto whole = kvtest::list_block([](kvfile::Walk& w) { kvfile::list_views(w, 1); }, b.bytes(), version, 2);
     EXPECT_TRUE(whole.completed) << version;
     EXPECT_EQ(whole.offset, b.size());
   }

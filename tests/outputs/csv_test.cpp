@@ -77,8 +77,8 @@ TEST(Csv, TheCsvModuleReadsEveryChannel) {
 // bits of its value (the first the most significant), each channel once; a label without a channel that
 // holds samples has no column; each row ends in CR LF.
 TEST(Csv, LabelsKeepTheirNamesAndTheirOrderOfBits) {
-  mfconv::Capture capture;
-  mfconv::PodCapture& pod = capture.measurements[0].pods[0];
+  kvfile::Capture capture;
+  kvfile::PodCapture& pod = capture.measurements[0].pods[0];
   pod.connection = 0;
   pod.counts[1] = 2;
   pod.samples[1] = {0x0001, 0x0006};
@@ -87,10 +87,10 @@ TEST(Csv, LabelsKeepTheirNamesAndTheirOrderOfBits) {
                     {1, 3, "", {1}},
                     {2, 1, "NONE", {40}},
                     {2, 2, "d\xe9j\xe0", {0}}};
-  mfconv::Options options;
+  kvfile::Options options;
   options.kind = 1;
   options.labels = true;
-  EXPECT_EQ(mfconvtest::written(mfconv::write_csv, capture, options, ""),
+  EXPECT_EQ(mfconvtest::written(kvfile::write_csv, capture, options, ""),
             "sample,\"A,\"\"B\"\"\",LOW,label_3,d\xc3\xa9j\xc3\xa0\r\n"
             "1,4,1,0,1\r\n"
             "2,3,6,1,0\r\n");

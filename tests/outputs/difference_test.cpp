@@ -74,13 +74,13 @@ TEST(Difference, OneMeasurementAbsent) {
 // Pods with samples in one measurement only, measurements of different lengths, and a channel that
 // differs in more samples than the report lists.
 TEST(Difference, PodsAndSamplesInOneMeasurementOnly) {
-  mfconv::Capture capture;
+  kvfile::Capture capture;
   for (size_t m = 0; m < 2; ++m) {
-    mfconv::MeasurementCapture& measurement = capture.measurements[m];
+    kvfile::MeasurementCapture& measurement = capture.measurements[m];
     measurement.present = true;
     measurement.date = m == 0 ? "new date" : "ref date";
     for (int p : {0, m == 0 ? 1 : 2}) {
-      mfconv::PodCapture& pod = measurement.pods[static_cast<size_t>(p)];
+      kvfile::PodCapture& pod = measurement.pods[static_cast<size_t>(p)];
       pod.connection = 0;
       pod.samples[0].assign(m == 0 ? 12 : 10, 0);
       pod.counts[0] = static_cast<int>(pod.samples[0].size());
@@ -88,9 +88,9 @@ TEST(Difference, PodsAndSamplesInOneMeasurementOnly) {
   }
   for (size_t i = 0; i < 10; ++i) capture.measurements[1].pods[0].samples[0][i] = 0x8000;  // ch15 in all 10
   capture.measurements[1].pods[0].samples[0][3] |= 0x0001;
-  mfconv::Options options;
+  kvfile::Options options;
   options.kind = 0;
-  EXPECT_EQ(mfconvtest::written(mfconv::write_difference, capture, options, ""),
+  EXPECT_EQ(mfconvtest::written(kvfile::write_difference, capture, options, ""),
             "Timing samples of the new measurement (new date) against the reference (ref date)\n"
             "12 samples in the new, 10 samples in the reference measurement, the first 10 compared, channels "
             "0-15\n"

@@ -16,7 +16,7 @@ TEST(Formats, ADamagedFileGivesTheMessageAndNoOutputFile) {
   const std::string in = kvtest::temp_path("formats.mf");
   const std::string out = kvtest::temp_path("formats.out");
   const std::string file = mfconvtest::example("kv6045-capture.mf");
-  for (const mfconv::FormatRow& row : mfconv::formats()) {
+  for (const kvfile::FormatRow& row : kvfile::formats()) {
     const std::string option = std::string("-f") + row.letter;
     SCOPED_TRACE(option);
     // Cut inside the new measurement, which every format reads.
@@ -41,7 +41,7 @@ TEST(Formats, ADamagedFileGivesTheMessageAndNoOutputFile) {
 TEST(Formats, TheHelpAndTheUsageLineComeFromTheRows) {
   kvtest::RunResult help = mfconvtest::convert("", {"--help"});
   std::string usage_formats;
-  for (const mfconv::FormatRow& row : mfconv::formats()) {
+  for (const kvfile::FormatRow& row : kvfile::formats()) {
     std::string option = std::string("-f") + row.letter;
     usage_formats += (usage_formats.empty() ? "" : "|") + option;
     EXPECT_NE(help.out.find("\n  " + option + "          " + row.help + "\n"), std::string::npos) << option;
@@ -60,8 +60,8 @@ TEST(Formats, TheTriggerIsMarkedOnlyWhereItLiesAmongTheSamples) {
   const Case kCases[] = {{true, 1, true},  {true, 3, true},   {true, 4, false},
                          {true, 0, false}, {true, -1, false}, {false, 2, false}};
   for (const Case& c : kCases) {
-    mfconv::Capture capture;
-    mfconv::MeasurementCapture& m = capture.measurements[0];
+    kvfile::Capture capture;
+    kvfile::MeasurementCapture& m = capture.measurements[0];
     m.pods[0].connection = 0;
     m.pods[0].counts[0] = 3;
     m.pods[0].samples[0] = {1, 2, 3};
@@ -69,9 +69,9 @@ TEST(Formats, TheTriggerIsMarkedOnlyWhereItLiesAmongTheSamples) {
     m.pods[1].counts[0] = 4;
     m.pods[1].samples[0] = {1, 2, 3, 4};
     m.analyzers[0].status[0] = {.present = c.present, .trigger_smpnr = c.trigger_smpnr, .meas_samples = 3};
-    mfconv::Options options;
+    kvfile::Options options;
     options.kind = 0;
-    for (const mfconv::FormatRow& row : mfconv::formats()) {
+    for (const kvfile::FormatRow& row : kvfile::formats()) {
       if (!row.samples) continue;
       SCOPED_TRACE(testing::Message() << "-f" << row.letter << " trigger_smpnr " << c.trigger_smpnr);
       const std::string text = mfconvtest::written(row.write, capture, options, "");
@@ -86,7 +86,7 @@ TEST(Formats, TheTriggerIsMarkedOnlyWhereItLiesAmongTheSamples) {
 TEST(Formats, BinaryFormatsAreNotWrittenToATerminal) {
   if (mfconvtest::shell("script -qec true /dev/null </dev/null") != 0)
     GTEST_SKIP() << "script(1) cannot run here";
-  for (const mfconv::FormatRow& row : mfconv::formats()) {
+  for (const kvfile::FormatRow& row : kvfile::formats()) {
     SCOPED_TRACE(testing::Message() << "-f" << row.letter);
     std::string shown;
     const int status = mfconvtest::shell("script -qec '" + kvtest::bin_dir() + "/mfconv -f" + row.letter +

@@ -279,14 +279,14 @@ TEST(Formats, TheExtensionTable) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const mfconv::FormatRow* row = mfconv::format_for_name(c.name);
+    const kvfile::FormatRow* row = kvfile::format_for_name(c.name);
     EXPECT_EQ(row == nullptr ? 0 : row->letter, c.letter);
   }
-  for (const mfconv::FormatRow& row : mfconv::formats()) {
+  for (const kvfile::FormatRow& row : kvfile::formats()) {
     SCOPED_TRACE(row.letter);
     ASSERT_NE(row.extension, nullptr) << "-d names every format's outputs";
     // Rows may share an extension (the summary and the difference report are texts): the first names it.
-    const mfconv::FormatRow* named = mfconv::format_for_name(std::string("out.") + row.extension);
+    const kvfile::FormatRow* named = kvfile::format_for_name(std::string("out.") + row.extension);
     ASSERT_NE(named, nullptr);
     EXPECT_STREQ(named->extension, row.extension);
   }

@@ -407,7 +407,7 @@ TEST(JsonValues, FollowsTheSchema) {
 // are escaped, and the input's name (UTF-8 here) stays as it is.
 TEST(Json, StringsAreUtf8OfTheirLatin1Bytes) {
   std::string out;
-  mfconv::append_json_string(out, std::string("A\xe9\"\\\n\x01\x7f\xff", 8));
+  kvfile::append_json_string(out, std::string("A\xe9\"\\\n\x01\x7f\xff", 8));
   EXPECT_EQ(out, "\"A\xc3\xa9\\\"\\\\\\n\\u0001\x7f\xc3\xbf\"");
 
   std::string path = kvtest::temp_path("caf\xc3\xa9.mf");
@@ -480,14 +480,14 @@ TEST(JsonValues, ADocumentOfManyBuffersHoldsEveryEntry) {
   }
   kvtest::RunResult r = mfconvtest::convert(b.bytes(), {"-fj"});
   ASSERT_EQ(r.status, 0) << kvtest::messages(r.err);
-  ASSERT_GT(r.out.size(), 3 * mfconv::Sink::kCapacity);
+  ASSERT_GT(r.out.size(), 3 * kvfile::Sink::kCapacity);
   Json doc;
   ASSERT_TRUE(mfconvtest::JsonReader(r.out).read(doc)) << "not JSON";
   int tables = 0;
   for (int m = 0; m < 2; ++m) {
     for (int pod = 0; pod < 6; ++pod) {
       for (int kind = 0; kind < 3; ++kind) {
-        const std::string table = std::string(mfconv::kKindNames[kind]) + "_data";
+        const std::string table = std::string(kvfile::kKindNames[kind]) + "_data";
         SCOPED_TRACE(testing::Message() << "measurement " << m << ", pod " << pod + 1 << ", " << table);
         const Json* node = node_at(doc, {m == 0 ? "NEW MEASUREMENT" : "REF MEASUREMENT",
                                          "pod" + std::to_string(pod + 1) + "_acq_block", table});

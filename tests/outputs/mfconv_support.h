@@ -30,10 +30,10 @@ inline kvtest::RunResult convert(const std::string& bytes, const std::vector<std
 
 // The example measurement files.
 // The document that a writer makes of a capture, as a text; the sink must take all of it.
-inline std::string written(mfconv::Writer write, const mfconv::Capture& capture,
-                           const mfconv::Options& options, std::string_view version_line) {
+inline std::string written(kvfile::Writer write, const kvfile::Capture& capture,
+                           const kvfile::Options& options, std::string_view version_line) {
   std::stringbuf text;
-  mfconv::Sink sink(&text);
+  kvfile::Sink sink(&text);
   write(capture, options, version_line, sink);
   EXPECT_TRUE(sink.flush());
   return text.str();

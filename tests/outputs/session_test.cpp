@@ -85,8 +85,8 @@ TEST(Session, SigrokCliReadsTheBitsOfEveryChannel) {
 // up as its Latin-1 character), escaped as its key file wants, and sigrok-cli reads back each name whole.
 TEST(Session, SigrokCliReadsLabelNamesOfAnyBytes) {
   if (mfconvtest::shell("command -v sigrok-cli") != 0) GTEST_SKIP() << "sigrok-cli is not installed";
-  mfconv::Capture capture;
-  mfconv::PodCapture& pod = capture.measurements[0].pods[0];
+  kvfile::Capture capture;
+  kvfile::PodCapture& pod = capture.measurements[0].pods[0];
   pod.connection = 0;
   pod.samples[0] = {0x0001, 0x0002};
   pod.counts[0] = 2;
@@ -96,11 +96,11 @@ TEST(Session, SigrokCliReadsLabelNamesOfAnyBytes) {
                                           "\ttab",       "two\nlines", "end ",   "cr\r", "\xc3\xbf\\n"};
   for (size_t k = 0; k < names.size(); ++k)
     capture.labels.push_back({1, static_cast<int>(k + 1), names[k], {static_cast<int>(k)}});
-  mfconv::Options options;
+  kvfile::Options options;
   options.kind = 0;
   options.labels = true;
   const std::string session = kvtest::temp_path("names.sr");
-  kvtest::write_file(session, mfconvtest::written(mfconv::write_session, capture, options, ""));
+  kvtest::write_file(session, mfconvtest::written(kvfile::write_session, capture, options, ""));
   std::string read;
   const int status = mfconvtest::shell("sigrok-cli -i " + session + " --show", &read);
   std::remove(session.c_str());

@@ -57,9 +57,9 @@ TEST(Summary, WhatOlderAndEmptyFilesHold) {
 
 // The summary is UTF-8: the bytes of a label's name from 0x80 up are Latin-1 characters.
 TEST(Summary, LabelNamesInUtf8) {
-  mfconv::Capture capture;
+  kvfile::Capture capture;
   capture.labels = {{1, 1, "caf\xe9", {0}}, {2, 1, "\xb5s\xff", {17, 16}}, {2, 2, "", {}}};
-  const std::string summary = mfconvtest::written(mfconv::write_summary, capture, {}, "");
+  const std::string summary = mfconvtest::written(kvfile::write_summary, capture, {}, "");
   EXPECT_EQ(summary.substr(summary.find("Labels")),
             "Labels of analyzer 1: caf\xc3\xa9 (0)\n"
             "Labels of analyzer 2: \xc2\xb5s\xc3\xbf (17,16), label_2 (no channels)\n");

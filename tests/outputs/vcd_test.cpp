@@ -229,8 +229,8 @@ TEST(Vcd, SamplesStandAtTheirTimesAndTheDumpEndsOnePeriodLater) {
 }
 
 // A pod with timing samples, on the connection given.
-mfconv::PodCapture timing_pod(unsigned connection, const std::vector<uint16_t>& samples) {
-  mfconv::PodCapture pod;
+kvfile::PodCapture timing_pod(unsigned connection, const std::vector<uint16_t>& samples) {
+  kvfile::PodCapture pod;
   pod.connection = connection;
   pod.counts[0] = static_cast<int>(samples.size());
   pod.samples[0] = samples;
@@ -241,8 +241,8 @@ mfconv::PodCapture timing_pod(unsigned connection, const std::vector<uint16_t>& 
 // A-Z, a-z, 0-9 and '_'; labels without a channel with a wire left out, with their analyzer's scope when
 // none is left.
 TEST(Vcd, LabelsAreVectorsOfTheirChannelsWithWires) {
-  mfconv::Capture capture;
-  mfconv::MeasurementCapture& m = capture.measurements[0];
+  kvfile::Capture capture;
+  kvfile::MeasurementCapture& m = capture.measurements[0];
   m.date = "June 15, 1992 12:34:56";
   m.analyzers[0].mode = "STATE";
   m.analyzers[1].mode = "TIMING";
@@ -254,10 +254,10 @@ TEST(Vcd, LabelsAreVectorsOfTheirChannelsWithWires) {
                     {1, 3, "d\xe9j\xe0 vu", {2}},
                     {2, 1, "NONE", {20, 64}},
                     {2, 2, "SPARE", {}}};
-  mfconv::Options options;
+  kvfile::Options options;
   options.kind = 0;
   options.labels = true;
-  Vcd vcd = read_vcd(mfconvtest::written(mfconv::write_vcd, capture, options, "banner"));
+  Vcd vcd = read_vcd(mfconvtest::written(kvfile::write_vcd, capture, options, "banner"));
   std::map<std::string, int> labels;
   for (const auto& [name, width] : vcd.widths) {
     if (!name.starts_with("pod")) labels[name] = width;
@@ -277,7 +277,7 @@ TEST(Vcd, LabelsAreVectorsOfTheirChannelsWithWires) {
 
   // Without -l the file holds 1-bit wires only.
   options.labels = false;
-  Vcd plain = read_vcd(mfconvtest::written(mfconv::write_vcd, capture, options, "banner"));
+  Vcd plain = read_vcd(mfconvtest::written(kvfile::write_vcd, capture, options, "banner"));
   for (const auto& [name, width] : plain.widths) EXPECT_EQ(width, 1) << name;
   EXPECT_EQ(plain.widths.size(), 32u);
 }
@@ -285,14 +285,14 @@ TEST(Vcd, LabelsAreVectorsOfTheirChannelsWithWires) {
 // Labels whose names come out the same get a suffix within their scope, in their order; another scope
 // keeps its own names.
 TEST(Vcd, LabelsOfOneNameAreToldApartWithinTheirScope) {
-  mfconv::Capture capture;
+  kvfile::Capture capture;
   capture.measurements[0].pods[0] = timing_pod(0, {0x000f});
   capture.labels = {{1, 1, "A/1", {0}}, {1, 2, "A_1", {1}}, {1, 3, "A 1", {2}},    {1, 4, "A_1_2", {3}},
                     {2, 1, "A_1", {0}}, {2, 2, "", {1}},    {2, 3, "label_2", {2}}};
-  mfconv::Options options;
+  kvfile::Options options;
   options.kind = 0;
   options.labels = true;
-  Vcd vcd = read_vcd(mfconvtest::written(mfconv::write_vcd, capture, options, "banner"));
+  Vcd vcd = read_vcd(mfconvtest::written(kvfile::write_vcd, capture, options, "banner"));
   std::vector<std::string> labels;
   for (const auto& [name, width] : vcd.widths) {
     if (!name.starts_with("pod")) labels.push_back(name);

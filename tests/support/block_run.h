@@ -32,12 +32,12 @@ struct BlockResult {
 // listing code is called with a walk whose consumer is the listing writer.
 template <class Listing>
 BlockResult list_block(Listing listing, const std::string& bytes, int version, int depth = 1,
-                       const char* input_name = "block.mf", unsigned selection = mfprint::kAllSections) {
+                       const char* input_name = "block.mf", unsigned selection = kvfile::kAllSections) {
   std::istringstream in(bytes, std::ios::in | std::ios::binary);
   std::ostringstream out(std::ios::out | std::ios::binary);
   std::ostringstream err;
-  mfprint::Listing writer(*out.rdbuf(), "<stdout>");
-  mfprint::Walk w(*in.rdbuf(), input_name, selection, writer);
+  kvfile::Listing writer(*out.rdbuf(), "<stdout>");
+  kvfile::Walk w(*in.rdbuf(), input_name, selection, writer);
   w.version = version;
   w.set_depth(depth + 1);
   BlockResult r;
