@@ -18,6 +18,7 @@ if TYPE_CHECKING:  # only for the annotations: none is needed to import kvfile (
     # first array the native part makes)
     import matplotlib.axes
     import numpy as np
+    import numpy.typing as npt
     import pandas
 
 KINDS = ("timing", "state", "glitch")
@@ -134,7 +135,7 @@ class Measurement:
             for number, a in enumerate(info["analyzers"], start=1))
         self.kinds: Tuple[str, ...] = tuple(k for k in KINDS if any(k in pod.kinds for pod in self.pods))
 
-    def samples(self, kind: Optional[str] = None, *, labels: bool = False) -> np.ndarray:
+    def samples(self, kind: Optional[str] = None, *, labels: bool = False) -> npt.NDArray[np.unsignedinteger[Any]]:
         """The samples of the kind, as MeasurementFile.samples gives them for this measurement."""
         return self._reader.samples(kind, measurement=self.which, labels=labels)
 
@@ -174,7 +175,7 @@ class _Reader:
         return index
 
     def samples(self, kind: Optional[str] = None, *, measurement: str = "new",
-                labels: bool = False) -> np.ndarray:
+                labels: bool = False) -> npt.NDArray[np.unsignedinteger[Any]]:
         """The samples of the kind (by default the first kind that the measurement holds): a row per
         sample, a column per channel (uint8, 0 or 1) of the pods that hold the kind (columns() names
         them), or with `labels` a column per label that has channels among them, its value (uint64) a
@@ -189,7 +190,7 @@ class _Reader:
         which = self._which(measurement)
         return self._native.columns(which, self._kind(kind, which), labels)
 
-    def words(self, kind: Optional[str] = None, *, measurement: str = "new") -> np.ndarray:
+    def words(self, kind: Optional[str] = None, *, measurement: str = "new") -> npt.NDArray[np.uint16]:
         """The samples as the pods' 16-bit words (uint16): a row per sample, a column per pod of pods()."""
         which = self._which(measurement)
         return self._native.words(which, self._kind(kind, which))
@@ -243,7 +244,7 @@ class MeasurementFile:
     # ---- The samples
 
     def samples(self, kind: Optional[str] = None, *, measurement: str = "new",
-                labels: bool = False) -> np.ndarray:
+                labels: bool = False) -> npt.NDArray[np.unsignedinteger[Any]]:
         """The samples of the kind (by default the first kind that the measurement holds): a row per
         sample, a column per channel (uint8, 0 or 1) of the pods that hold the kind (columns() names
         them), or with `labels` a column per label that has channels among them, its value (uint64) a
@@ -257,7 +258,7 @@ class MeasurementFile:
         """The names of the columns of samples(): "ch<N>" (N = 16 x (pod - 1) + bit), or the labels'."""
         return self._reader.columns(kind, measurement=measurement, labels=labels)
 
-    def words(self, kind: Optional[str] = None, *, measurement: str = "new") -> np.ndarray:
+    def words(self, kind: Optional[str] = None, *, measurement: str = "new") -> npt.NDArray[np.uint16]:
         """The samples as the pods' 16-bit words (uint16): a row per sample, a column per pod of pods()."""
         return self._reader.words(kind, measurement=measurement)
 

@@ -8,7 +8,7 @@ import warnings
 from typing import Callable, Sequence, Tuple, Type
 
 from . import _native
-from ._native import FormatError
+from ._native import FormatError as FormatError  # named again: kvfile and _measurement take it from here
 
 FormatError.__module__ = "kvfile"
 

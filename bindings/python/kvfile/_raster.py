@@ -6,6 +6,7 @@ from typing import TYPE_CHECKING, Dict, Mapping, Optional, Tuple, Union
 
 if TYPE_CHECKING:
     import numpy as np
+    import numpy.typing as npt
 
 from . import _native
 from ._measurement import Source
@@ -43,10 +44,10 @@ class Raster:
         self.height: int = self._native.height
         self.depth: int = self._native.depth
         self.version: int = self._native.version
-        self._pixels: Optional[np.ndarray] = None
+        self._pixels: Optional[npt.NDArray[np.uint8]] = None
 
     @property
-    def pixels(self) -> np.ndarray:
+    def pixels(self) -> npt.NDArray[np.uint8]:
         """The grey levels (uint8, 0 white to 3 black; a dump of depth 1 holds 0 and 1), height x width,
         the top row first. The array is the raster's own: read it, or copy it to change it."""
         if self._pixels is None:
