@@ -124,8 +124,9 @@ TEST(OutputImage, PackedRowsAndOutPixelAgree) {
 }
 
 // A picture of depth 2 with more than half a megabyte of raster bytes, whose bytes of one pixel each come
-// from the vector loop: rows of 45 whole 16-byte pieces, 3 bytes more and a pixel, with and without a
-// border and a vertical scale, each byte of every row out_pixel at its place.
+// from a vector loop wherever the processor has one: rows of 45 whole 16-byte pieces (22 of 32 bytes and
+// 19 more), 3 bytes more and a pixel, with and without a border and a vertical scale, each byte of every
+// row out_pixel at its place.
 TEST(OutputImage, ByteRowsOfALargePictureAgreeWithOutPixel) {
   const RasterFile file(4 * 723 + 1, 730, 2, noise);
   raster::Image image = load(file);
@@ -140,6 +141,22 @@ TEST(OutputImage, ByteRowsOfALargePictureAgreeWithOutPixel) {
               << "map entry 0 " << int{map[0]} << " scale " << s.sy << " at " << x << ", " << y;
         }
       }
+    }
+  }
+}
+
+// Rows of every length up to three 32-byte pieces of the vector loops and a piece of 16 more, and the
+// pixels after them: each byte out_pixel at its place, whatever part of a row the loops leave to the
+// table.
+TEST(OutputImage, ByteRowsOfEveryLengthAgreeWithOutPixel) {
+  for (long width = 1; width <= 4 * 112 + 3; ++width) {
+    const RasterFile file(width, 3, 2, noise);
+    raster::Image image = load(file);
+    const rfconv::OutputImage out(image, {7, 5, 4, 6}, {});
+    rfconv::OutputRows rows(out, 8, out.width());
+    for (long y = 0; y < out.height(); ++y) {
+      const uint8_t* row = rows.row(y);
+      for (long x = 0; x < out.width(); ++x) ASSERT_EQ(row[x], out.out_pixel(x, y)) << width << " at " << x;
     }
   }
 }
