@@ -162,8 +162,8 @@ TEST(OutputImage, ByteRowsOfEveryLengthAgreeWithOutPixel) {
 }
 
 // write_to writes exactly the rows row() gives, in order: rows packed in place in the output's block across
-// its hand-overs (rows that do not divide the block), border rows, rows repeated by a vertical scale, and
-// rows longer than the block itself.
+// its hand-overs (rows that do not divide the block), past the first 256 KiB where the hand-overs grow,
+// border rows, rows repeated by a vertical scale, and rows longer than the block itself.
 TEST(OutputImage, WriteToWritesTheRowsRowGives) {
   struct Case {
     long width, height;
@@ -171,6 +171,7 @@ TEST(OutputImage, WriteToWritesTheRowsRowGives) {
     rfconv::Scale scale;
   };
   for (const Case& c : {Case{997, 150, 2, 8, {1, 1, 0, 0}}, Case{997, 150, 2, 8, {1, 1, 3, 2}},
+                        Case{997, 400, 2, 8, {1, 1, 0, 0}}, Case{997, 200, 2, 8, {1, 2, 0, 0}},
                         Case{333, 90, 1, 4, {3, 1, 0, 1}}, Case{500, 40, 2, 8, {2, 3, 1, 1}},
                         Case{30000, 3, 2, 8, {3, 1, 0, 1}}}) {
     SCOPED_TRACE(testing::Message() << c.width << " x " << c.height << " depth " << c.depth << " bits "
