@@ -9,7 +9,17 @@
 #include <cpuid.h>
 #include <immintrin.h>
 #if __has_include(<sys/platform/x86.h>)
-#include <sys/platform/x86.h>  // the C library's reading of the processor (glibc 2.33 on)
+// The C library's reading of the processor (glibc 2.33 on). The header is written for C: its _Bool is
+// known to g++ as an extension, to other C++ compilers not.
+#ifndef _Bool
+#define _Bool bool
+#define KV_BOOL_FOR_C_HEADER
+#endif
+#include <sys/platform/x86.h>
+#ifdef KV_BOOL_FOR_C_HEADER
+#undef _Bool
+#undef KV_BOOL_FOR_C_HEADER
+#endif
 #endif
 #endif
 
