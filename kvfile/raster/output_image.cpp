@@ -227,7 +227,7 @@ OutputRows::OutputRows(const OutputImage& image, int bits, long pixels)
   // bytes are the raster row's.
   identity_ = entry_bits_ == 8;
   for (unsigned b = 0; b < 256 && identity_; ++b) identity_ = table_[b * entry_stride_] == b;
-  // A byte for each pixel of depth 2 comes from the vector loop on a picture large enough to pay for it.
+  // A byte for each pixel of depth 2 comes from a vector loop where the processor has one.
   if (raster.depth == 2 && bits == 8 && scale.sx == 1)
     pixel_loop_ = pixel_byte_loop(full_bytes_ * raster.height);
 }
