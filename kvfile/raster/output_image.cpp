@@ -8,6 +8,19 @@
 #if defined(__x86_64__) || defined(__i386__)
 #include <cpuid.h>
 #include <immintrin.h>
+#if __has_include(<sys/platform/x86.h>)
+// The C library's reading of the processor (glibc 2.33 on). The header is written for C: its _Bool is
+// known to g++ as an extension, to other C++ compilers not.
+#ifndef _Bool
+#define _Bool bool
+#define KV_BOOL_FOR_C_HEADER
+#endif
+#include <sys/platform/x86.h>
+#ifdef KV_BOOL_FOR_C_HEADER
+#undef _Bool
+#undef KV_BOOL_FOR_C_HEADER
+#endif
+#endif
 #endif
 
 namespace rfconv {
@@ -24,11 +37,6 @@ int bits_for(unsigned v) {
 // Room after a packed row for the whole 8-byte copies that run past its last byte.
 constexpr size_t kSlack = 16;
 
-// Raster bytes of a picture from which its output bytes of one pixel each come from the vector loop
-// below: its first use in a run costs about 50 microseconds (the question to the processor, and the
-// vector unit set going), which the loop wins back at about 300 KB.
-constexpr long kPixelByteLoopFrom = 512L << 10;
-
 // The entries of n raster bytes, each kBytes long (entries 8 bytes apart in the table), one after another.
 // (Kept apart from the row's other work, so that its loop has the registers to itself.)
 template <size_t kBytes>
@@ -43,7 +51,7 @@ __attribute__((noinline)) void copy_entries(const uint8_t* from, long n, const u
 // Sixteen raster bytes at a time: the four pixels of each byte split into four registers, each pixel
 // turned into its output byte by a lookup of 16 entries, and the four interleaved back into place. Built
 // with the newer (VEX) encoding of these 128-bit instructions: measured on small pictures, the older
-// encoding and the 256-bit registers each cost more than the loop saves.
+// encoding costs more than the loop saves.
 __attribute__((target("avx"), noinline)) void copy_pixel_bytes_avx(const uint8_t* from, long n,
                                                                    const uint8_t* table, uint8_t* to) {
   const auto byte_of = [table](unsigned b) { return static_cast<char>(table[b * 8]); };
@@ -69,10 +77,53 @@ __attribute__((target("avx"), noinline)) void copy_pixel_bytes_avx(const uint8_t
   copy_entries<4>(from + i, n - i, table, to);
 }
 
-// Whether the processor and the system offer those instructions: asked the first time only, with one
-// question (the compiler's own feature test asks dozens at every start, each of them slow under a
-// hypervisor).
-bool has_pixel_byte_loop() {
+// The same, 32 raster bytes at a time in 256-bit registers: each half of a register interleaves as above,
+// and the halves are put in order as they are stored. On a picture of 2880 x 1400 some 30 microseconds
+// sooner than the 128-bit loop.
+__attribute__((target("avx2"), noinline)) void copy_pixel_bytes_avx2(const uint8_t* from, long n,
+                                                                     const uint8_t* table, uint8_t* to) {
+  const auto byte_of = [table](unsigned b) { return static_cast<char>(table[b * 8]); };
+  const __m128i half = _mm_setr_epi8(byte_of(0x00), byte_of(0x55), byte_of(0xAA), byte_of(0xFF), 0, 0, 0, 0,
+                                     0, 0, 0, 0, 0, 0, 0, 0);
+  const __m256i pixel_byte = _mm256_broadcastsi128_si256(half);
+  const __m256i low_pair = _mm256_set1_epi8(3);
+  long i = 0;
+  for (; i + 32 <= n; i += 32, to += 128) {
+    const __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from + i));
+    const __m256i p0 = _mm256_shuffle_epi8(pixel_byte, _mm256_and_si256(_mm256_srli_epi16(x, 6), low_pair));
+    const __m256i p1 = _mm256_shuffle_epi8(pixel_byte, _mm256_and_si256(_mm256_srli_epi16(x, 4), low_pair));
+    const __m256i p2 = _mm256_shuffle_epi8(pixel_byte, _mm256_and_si256(_mm256_srli_epi16(x, 2), low_pair));
+    const __m256i p3 = _mm256_shuffle_epi8(pixel_byte, _mm256_and_si256(x, low_pair));
+    // In each half (raster bytes 0-15 and 16-31) the output of its raster bytes 0-3, 4-7, 8-11, 12-15.
+    const __m256i first01 = _mm256_unpacklo_epi8(p0, p1), last01 = _mm256_unpackhi_epi8(p0, p1);
+    const __m256i first23 = _mm256_unpacklo_epi8(p2, p3), last23 = _mm256_unpackhi_epi8(p2, p3);
+    const __m256i o0 = _mm256_unpacklo_epi16(first01, first23), o1 = _mm256_unpackhi_epi16(first01, first23);
+    const __m256i o2 = _mm256_unpacklo_epi16(last01, last23), o3 = _mm256_unpackhi_epi16(last01, last23);
+    auto* out = reinterpret_cast<__m256i*>(to);
+    _mm256_storeu_si256(out, _mm256_permute2x128_si256(o0, o1, 0x20));
+    _mm256_storeu_si256(out + 1, _mm256_permute2x128_si256(o2, o3, 0x20));
+    _mm256_storeu_si256(out + 2, _mm256_permute2x128_si256(o0, o1, 0x31));
+    _mm256_storeu_si256(out + 3, _mm256_permute2x128_si256(o2, o3, 0x31));
+  }
+  copy_entries<4>(from + i, n - i, table, to);
+}
+
+// Which of those loops the processor and the system offer, for a picture of that many raster bytes: told
+// by the C library where it can (which read the processor when the program started), else asked of the
+// processor the first time a large picture wants it, with one question for the 128-bit loop (the
+// compiler's own feature test asks dozens at every start, each of them slow under a hypervisor).
+PixelByteLoop pixel_byte_loop(long raster_bytes) {
+#if __has_include(<sys/platform/x86.h>)
+  // Told, the loops cost nothing to choose: they are taken for every picture (measured: no picture is
+  // slower, one of 40 x 24 pixels neither).
+  (void)raster_bytes;
+  if (CPU_FEATURE_ACTIVE(AVX2)) return PixelByteLoop::kAvx2;
+  return CPU_FEATURE_ACTIVE(AVX) ? PixelByteLoop::kAvx : PixelByteLoop::kNone;
+#else
+  // Asked, the question and the loop's first use cost about 50 microseconds, which the loop wins back at
+  // about 300 KB of raster bytes.
+  constexpr long kAskFrom = 512L << 10;
+  if (raster_bytes < kAskFrom) return PixelByteLoop::kNone;
   static const bool yes = [] {
     unsigned a = 0, b = 0, c = 0, d = 0;
     if (__get_cpuid(1, &a, &b, &c, &d) == 0 || (c & bit_OSXSAVE) == 0 || (c & bit_AVX) == 0) return false;
@@ -80,13 +131,17 @@ bool has_pixel_byte_loop() {
     __asm__("xgetbv" : "=a"(xcr0_low), "=d"(xcr0_high) : "c"(0));
     return (xcr0_low & 6) == 6;  // the system saves the vector registers
   }();
-  return yes;
+  return yes ? PixelByteLoop::kAvx : PixelByteLoop::kNone;
+#endif
 }
 #else
-bool has_pixel_byte_loop() {
-  return false;
+PixelByteLoop pixel_byte_loop(long) {
+  return PixelByteLoop::kNone;
 }
 void copy_pixel_bytes_avx(const uint8_t* from, long n, const uint8_t* table, uint8_t* to) {
+  copy_entries<4>(from, n, table, to);
+}
+void copy_pixel_bytes_avx2(const uint8_t* from, long n, const uint8_t* table, uint8_t* to) {
   copy_entries<4>(from, n, table, to);
 }
 #endif
@@ -172,9 +227,9 @@ OutputRows::OutputRows(const OutputImage& image, int bits, long pixels)
   // bytes are the raster row's.
   identity_ = entry_bits_ == 8;
   for (unsigned b = 0; b < 256 && identity_; ++b) identity_ = table_[b * entry_stride_] == b;
-  // A byte for each pixel of depth 2 comes from the vector loop on a picture large enough to pay for it.
-  pixel_bytes_ = raster.depth == 2 && bits == 8 && scale.sx == 1 &&
-                 full_bytes_ * raster.height >= kPixelByteLoopFrom && has_pixel_byte_loop();
+  // A byte for each pixel of depth 2 comes from a vector loop where the processor has one.
+  if (raster.depth == 2 && bits == 8 && scale.sx == 1)
+    pixel_loop_ = pixel_byte_loop(full_bytes_ * raster.height);
 }
 
 long OutputRows::raster_row_of(long Y) const {
@@ -248,10 +303,15 @@ void OutputRows::pack_image_row(long r, uint8_t* dst) {
         copy_entries<2>(raster_row, full_bytes_, table, to);
         break;
       case 4:
-        if (pixel_bytes_) {
-          copy_pixel_bytes_avx(raster_row, full_bytes_, table, to);
-        } else {
-          copy_entries<4>(raster_row, full_bytes_, table, to);
+        switch (pixel_loop_) {
+          case PixelByteLoop::kAvx2:
+            copy_pixel_bytes_avx2(raster_row, full_bytes_, table, to);
+            break;
+          case PixelByteLoop::kAvx:
+            copy_pixel_bytes_avx(raster_row, full_bytes_, table, to);
+            break;
+          case PixelByteLoop::kNone:
+            copy_entries<4>(raster_row, full_bytes_, table, to);
         }
         break;
       case 8:

@@ -63,6 +63,9 @@ class OutputImage {
   unsigned border_;
 };
 
+// The vector loops that make bytes of one pixel each from a depth-2 raster (output_image.cpp).
+enum class PixelByteLoop { kNone, kAvx, kAvx2 };
+
 // The rows of an output image packed `bits` per pixel (1, 2, 4 or 8), most significant bits first: each
 // row `pixels` pixels long (the output width or more; the pixels after the width take the border value,
 // as formats that pad their rows with pixels want), the last byte completed with zero bits. Each value is
@@ -111,11 +114,12 @@ class OutputRows {
   size_t entry_bits_, entry_stride_;  // bits of a table entry, bytes from one entry to the next
   std::vector<uint8_t> table_;        // 256 entries
   bool identity_ = false;             // every entry is its own byte
-  bool pixel_bytes_ = false;          // entries of a byte per pixel of depth 2, made by the vector loop
-  std::vector<uint8_t> row_;          // the packed row, with room for whole 8-byte copies past its end
-  uint8_t* dst_ = nullptr;            // the row being packed: row_, or a place in the output's block
-  long pos_ = 0;                      // bit position in dst_ while packing
-  long packed_ = -2;                  // the raster row packed in row_, -1 the border row, -2 none
+  // Entries of a byte per pixel of depth 2 made by a vector loop, or none.
+  PixelByteLoop pixel_loop_ = PixelByteLoop::kNone;
+  std::vector<uint8_t> row_;  // the packed row, with room for whole 8-byte copies past its end
+  uint8_t* dst_ = nullptr;    // the row being packed: row_, or a place in the output's block
+  long pos_ = 0;              // bit position in dst_ while packing
+  long packed_ = -2;          // the raster row packed in row_, -1 the border row, -2 none
 };
 
 }  // namespace rfconv

@@ -33,13 +33,25 @@ constexpr long kMaxSide = 65535;  // the 16-bit screen and image size fields
 // meaning not yet entered (0 never names a new string). Codes stay below 2^(13 - root), so the index stays
 // below 8192 and the entries below 16384.
 //
+// Through a run of one value v the strings are v alone repeated, the longest of them the one the table
+// learnt last; so the encoder keeps, for each value, the codes of v repeated 1, 2, ... times that the table
+// holds, and takes a new string that begins a run as far as the run and the table allow at once, where
+// following it would take a load per pixel. (A screen dump is mostly such runs.)
+//
 // The codes are packed least significant bit first into a run of bytes, which leaves in sub-blocks of a
 // count byte and 255 data bytes; the last sub-block holds what is left (an empty one is not written, so no
 // empty sub-block comes before the terminator).
 class LzwEncoder {
  public:
   LzwEncoder(int root, ByteSink& out)
-      : root_(root), clear_(1u << root), end_(clear_ + 1), out_(out), table_(kTableSize), bytes_(kBytes) {}
+      : root_(root),
+        clear_(1u << root),
+        end_(clear_ + 1),
+        out_(out),
+        table_(kTableSize),
+        runs_(kTableSize),
+        longest_(clear_),
+        bytes_(kBytes) {}
 
   void start() {
     width_ = root_ + 1;
@@ -64,6 +76,11 @@ class LzwEncoder {
     unsigned at = static_cast<unsigned>(prefix_) << row_shift;  // the prefix's row of the table
     unsigned next = next_;
     int width = width_;
+    // runs[v x runs_per_value + k]: the row of v repeated k times, for k from 1 to longest[v].
+    uint16_t* const runs = runs_.data();
+    unsigned* const longest = longest_.data();
+    const size_t runs_per_value = kTableSize >> root;
+    size_t run_end = 0;  // the end of the last run measured: from where it was measured on, all one value
     while (i < n) {
       // The string goes on as long as the table knows it.
       unsigned entry;
@@ -77,8 +94,8 @@ class LzwEncoder {
       }
       if (i == n) break;
       const unsigned v = pixels[i++];
-      const unsigned index = (at >> 1) | v;
-      put_code(at >> row_shift, width);
+      const unsigned string = at;
+      put_code(string >> row_shift, width);
       at = v << row_shift;
       if (next >= 1u << width) {  // the next code does not fit the width
         ++width;                  // so codes grow by a bit,
@@ -90,7 +107,18 @@ class LzwEncoder {
           continue;
         }
       }
-      table[index] = static_cast<uint16_t>(next++ << row_shift);  // the new string gets the next code
+      const auto row = static_cast<uint16_t>(next++ << row_shift);  // the new string gets the next code
+      table[(string >> 1) | v] = row;
+      uint16_t* const of_v = runs + v * runs_per_value;
+      if (string == of_v[longest[v]]) of_v[++longest[v]] = row;  // v repeated once more
+      // The string now is v alone: where v comes again, as many more of them as the run has and the
+      // table knows.
+      if (i < n && pixels[i] == v) {
+        if (i >= run_end) run_end = end_of_run(pixels, i, n);
+        const size_t k = std::min(run_end - i + 1, size_t{longest[v]});
+        at = of_v[k];
+        i += k - 1;
+      }
     }
     prefix_ = static_cast<int>(at >> row_shift);
     next_ = next;
@@ -111,6 +139,17 @@ class LzwEncoder {
  private:
   static constexpr size_t kTableSize = 8192;
   static constexpr size_t kBytes = 255 * 64;  // bytes of codes gathered before they leave
+
+  // The end of the run of pixels equal to pixels[from], from < n: the first place after it that holds
+  // another value, or n.
+  static size_t end_of_run(const uint8_t* pixels, size_t from, size_t n) {
+    const uint8_t v = pixels[from];
+    const uint64_t eight = 0x0101010101010101u * v;
+    size_t at = from + 1;
+    for (uint64_t w; at + 8 <= n && (std::memcpy(&w, pixels + at, 8), w == eight);) at += 8;
+    while (at < n && pixels[at] == v) ++at;
+    return at;
+  }
 
   // The code joins the bits not yet written, above them; whole bytes go out four at a time.
   void put_code(unsigned code, int width) {
@@ -150,6 +189,11 @@ class LzwEncoder {
   // the prefix stays as it is.
   void reset() {
     std::fill(table_.begin(), table_.end(), uint16_t{0});
+    const size_t runs_per_value = kTableSize >> root_;
+    for (unsigned v = 0; v < clear_; ++v) {
+      runs_[v * runs_per_value + 1] = static_cast<uint16_t>(v << (root_ + 1));
+      longest_[v] = 1;
+    }
     put_code(clear_, width_);
     width_ = root_ + 1;
     next_ = clear_ + 2;
@@ -159,12 +203,14 @@ class LzwEncoder {
   const unsigned clear_, end_;
   ByteSink& out_;
   std::vector<uint16_t> table_;
-  int width_ = 0;               // bits per code now
-  unsigned next_ = 0;           // the code of the next new string
-  int prefix_ = -1;             // the code of the string matched so far; -1 before the first pixel
-  uint64_t bits_ = 0;           // the oldest bits in the lowest places
-  int count_ = 0;               // valid bits in bits_
-  std::vector<uint8_t> bytes_;  // packed codes not yet written
+  std::vector<uint16_t> runs_;     // the rows of each value repeated, kTableSize >> root of them a value
+  std::vector<unsigned> longest_;  // the most times each value repeated that the table holds
+  int width_ = 0;                  // bits per code now
+  unsigned next_ = 0;              // the code of the next new string
+  int prefix_ = -1;                // the code of the string matched so far; -1 before the first pixel
+  uint64_t bits_ = 0;              // the oldest bits in the lowest places
+  int count_ = 0;                  // valid bits in bits_
+  std::vector<uint8_t> bytes_;     // packed codes not yet written
   size_t n_ = 0;
 };
 

@@ -124,8 +124,9 @@ TEST(OutputImage, PackedRowsAndOutPixelAgree) {
 }
 
 // A picture of depth 2 with more than half a megabyte of raster bytes, whose bytes of one pixel each come
-// from the vector loop: rows of 45 whole 16-byte pieces, 3 bytes more and a pixel, with and without a
-// border and a vertical scale, each byte of every row out_pixel at its place.
+// from a vector loop wherever the processor has one: rows of 45 whole 16-byte pieces (22 of 32 bytes and
+// 19 more), 3 bytes more and a pixel, with and without a border and a vertical scale, each byte of every
+// row out_pixel at its place.
 TEST(OutputImage, ByteRowsOfALargePictureAgreeWithOutPixel) {
   const RasterFile file(4 * 723 + 1, 730, 2, noise);
   raster::Image image = load(file);
@@ -144,9 +145,25 @@ TEST(OutputImage, ByteRowsOfALargePictureAgreeWithOutPixel) {
   }
 }
 
+// Rows of every length up to three 32-byte pieces of the vector loops and a piece of 16 more, and the
+// pixels after them: each byte out_pixel at its place, whatever part of a row the loops leave to the
+// table.
+TEST(OutputImage, ByteRowsOfEveryLengthAgreeWithOutPixel) {
+  for (long width = 1; width <= 4 * 112 + 3; ++width) {
+    const RasterFile file(width, 3, 2, noise);
+    raster::Image image = load(file);
+    const rfconv::OutputImage out(image, {7, 5, 4, 6}, {});
+    rfconv::OutputRows rows(out, 8, out.width());
+    for (long y = 0; y < out.height(); ++y) {
+      const uint8_t* row = rows.row(y);
+      for (long x = 0; x < out.width(); ++x) ASSERT_EQ(row[x], out.out_pixel(x, y)) << width << " at " << x;
+    }
+  }
+}
+
 // write_to writes exactly the rows row() gives, in order: rows packed in place in the output's block across
-// its hand-overs (rows that do not divide the block), border rows, rows repeated by a vertical scale, and
-// rows longer than the block itself.
+// its hand-overs (rows that do not divide the block), past the first 256 KiB where the hand-overs grow,
+// border rows, rows repeated by a vertical scale, and rows longer than the block itself.
 TEST(OutputImage, WriteToWritesTheRowsRowGives) {
   struct Case {
     long width, height;
@@ -154,6 +171,7 @@ TEST(OutputImage, WriteToWritesTheRowsRowGives) {
     rfconv::Scale scale;
   };
   for (const Case& c : {Case{997, 150, 2, 8, {1, 1, 0, 0}}, Case{997, 150, 2, 8, {1, 1, 3, 2}},
+                        Case{997, 400, 2, 8, {1, 1, 0, 0}}, Case{997, 200, 2, 8, {1, 2, 0, 0}},
                         Case{333, 90, 1, 4, {3, 1, 0, 1}}, Case{500, 40, 2, 8, {2, 3, 1, 1}},
                         Case{30000, 3, 2, 8, {3, 1, 0, 1}}}) {
     SCOPED_TRACE(testing::Message() << c.width << " x " << c.height << " depth " << c.depth << " bits "
