@@ -27,28 +27,28 @@ int main(int argc, char* argv[]) {
     return 1;
   }
   // The dump as the file holds it: not turned, and no "Input :" line written.
-  raster::Image image;
-  const raster::Load status = raster::load_raster(in, false, nullptr, image);
-  if (status != raster::Load::kOk) {
-    std::fprintf(stderr, "%s\n", raster::load_error(status, argv[1]).message.c_str());
+  kvfile::Image image;
+  const kvfile::Load status = kvfile::load_raster(in, false, nullptr, image);
+  if (status != kvfile::Load::kOk) {
+    std::fprintf(stderr, "%s\n", kvfile::load_error(status, argv[1]).message.c_str());
     return 1;
   }
 
-  const rfconv::OutputImage picture(image, rfconv::PixelMap{0, 1, 2, 3}, rfconv::Scale{});
+  const kvfile::OutputImage picture(image, kvfile::PixelMap{0, 1, 2, 3}, kvfile::Scale{});
   // The conversion's state as rfconv's command line leaves it with no option: the four grey levels'
   // colours, and the libpng to load.
-  const rfconv::Conversion conversion;
+  const kvfile::Conversion conversion;
   try {
-    rfconv::png_check(picture);  // an image that PNG cannot hold ends here, before the output is made
-    rfconv::load_png(conversion);
+    kvfile::png_check(picture);  // an image that PNG cannot hold ends here, before the output is made
+    kvfile::load_png(conversion);
     std::ofstream out(argv[2], std::ios::binary);
     if (!out) {
       std::fprintf(stderr, "%s : Cannot create\n", argv[2]);
       return 1;
     }
-    rfconv::ByteSink sink(out);
+    kvfile::ByteSink sink(out);
     std::ostringstream info;  // the writer's "Output: PNG, ..." line, not shown here
-    rfconv::write_png(picture, conversion, sink, info);
+    kvfile::write_png(picture, conversion, sink, info);
     sink.flush();
     out.close();
     if (!out) {

@@ -67,10 +67,10 @@ bool says_load_error(std::string_view err) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  const auto list = rfprint::media();
+  const auto list = kvfile::media();
   const size_t printers = list.size() - 1;  // the last is the screen
   const uint8_t selector = size > 0 ? data[size - 1] : 0;
-  const rfprint::Medium& medium = list[(selector & 0x0F) % printers];
+  const kvfile::Medium& medium = list[(selector & 0x0F) % printers];
   const bool limited = (selector >> 4) >= 12;
   const size_t limit = limited && size >= 2 ? size_t{data[size - 2]} << (4 * ((selector >> 4) - 12)) : 0;
   if (size >= 12) {

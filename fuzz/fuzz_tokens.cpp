@@ -23,7 +23,7 @@
 
 namespace {
 
-using rfprint::Token;
+using kvfile::Token;
 
 // A stream that keeps what it takes: `limit` bytes, refusing every byte after them.
 class LimitedBuf : public std::streambuf {
@@ -45,29 +45,28 @@ class LimitedBuf : public std::streambuf {
 };
 
 // PrinterSetCom's answer by the rules: room, tokens above 270, formats without an operator or operand.
-int expected_set_com(const rfprint::PrintJob& job, int slot, const std::vector<Token>& tokens) {
-  if (slot < 0 || slot >= rfprint::kSlots) return -1;
+int expected_set_com(const kvfile::PrintJob& job, int slot, const std::vector<Token>& tokens) {
+  if (slot < 0 || slot >= kvfile::kSlots) return -1;
   const auto& def = job.def;
-  const rfprint::Slot& s = def.slots[static_cast<size_t>(slot)];
-  const size_t room =
-      rfprint::kPoolSize - def.pool.size() + (s.start >= 0 ? static_cast<size_t>(s.count) : 0);
+  const kvfile::Slot& s = def.slots[static_cast<size_t>(slot)];
+  const size_t room = kvfile::kPoolSize - def.pool.size() + (s.start >= 0 ? static_cast<size_t>(s.count) : 0);
   if (tokens.size() > room) return -1;
   for (Token t : tokens) {
-    if (t > rfprint::IMM) return -2;
+    if (t > kvfile::IMM) return -2;
   }
   for (size_t i = 0; i < tokens.size(); ++i) {
-    if (tokens[i] < rfprint::LO || tokens[i] > rfprint::DEC4) continue;
-    if (i + 1 == tokens.size() || tokens[i + 1] < rfprint::ADD) return -3;
+    if (tokens[i] < kvfile::LO || tokens[i] > kvfile::DEC4) continue;
+    if (i + 1 == tokens.size() || tokens[i + 1] < kvfile::ADD) return -3;
   }
   return 0;
 }
 
 // The slots' strings lie one after another in the pool, covering it, in at most 256 tokens.
-void check_pool(const rfprint::PrintJob& job) {
+void check_pool(const kvfile::PrintJob& job) {
   const auto& def = job.def;
-  if (def.pool.size() > rfprint::kPoolSize) std::abort();
+  if (def.pool.size() > kvfile::kPoolSize) std::abort();
   std::vector<bool> covered(def.pool.size());
-  for (const rfprint::Slot& s : def.slots) {
+  for (const kvfile::Slot& s : def.slots) {
     if (s.start < 0) continue;
     if (s.count < 0 || static_cast<size_t>(s.start + s.count) > def.pool.size()) std::abort();
     for (long i = s.start; i < s.start + s.count; ++i) {
@@ -103,8 +102,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::ostream err(&messages);
   auto written = [&] { return printer.taken(); };
 
-  rfprint::PrintJob job(out, err);
-  rfprint::PrinterDefaults(job);
+  kvfile::PrintJob job(out, err);
+  kvfile::PrinterDefaults(job);
   check_pool(job);
   auto& params = job.def.params;
   params[6] = static_cast<int16_t>(data[0] << 8 | data[1]);
@@ -123,13 +122,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
 
     const int expected = expected_set_com(job, slot, tokens);
-    const int stored = rfprint::PrinterSetCom(job, slot, tokens);
+    const int stored = kvfile::PrinterSetCom(job, slot, tokens);
     if (stored != expected) std::abort();
     check_pool(job);
     if (stored == 0) {
-      const rfprint::Slot& s = job.def.slots[static_cast<size_t>(slot)];
+      const kvfile::Slot& s = job.def.slots[static_cast<size_t>(slot)];
       const auto& pool = job.def.pool;
-      if (!rfprint::PrinterComHasToken(job, slot) || static_cast<size_t>(s.count) != tokens.size() ||
+      if (!kvfile::PrinterComHasToken(job, slot) || static_cast<size_t>(s.count) != tokens.size() ||
           !std::equal(tokens.begin(), tokens.end(), pool.begin() + s.start)) {
         std::abort();
       }
@@ -137,15 +136,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     std::string out_before = written();
     std::string err_before = messages.taken();
-    int rc = rfprint::PrinterSendTokenString(job, tokens);
+    int rc = kvfile::PrinterSendTokenString(job, tokens);
     check_send(rc, out_before, written(), err_before, messages.taken());
 
-    if (slot >= 0 && slot < rfprint::kSlots) {
+    if (slot >= 0 && slot < kvfile::kSlots) {
       out_before = written();
       err_before = messages.taken();
-      rc = rfprint::PrinterSendCommand(job, slot);
+      rc = kvfile::PrinterSendCommand(job, slot);
       check_send(rc, out_before, written(), err_before, messages.taken());
-      if (rfprint::PrinterComHasToken(job, slot) ==
+      if (kvfile::PrinterComHasToken(job, slot) ==
           (messages.taken().find("! PrinterComHasToken", err_before.size()) != std::string::npos)) {
         std::abort();
       }

@@ -133,14 +133,14 @@ void screen_seeds() {
 
 // Token-language input: the parameters 6, 7 and 8, the stream byte, then (slot, count, tokens) commands.
 std::string token_input(int p6, int p7, int p8, int stream,
-                        const std::vector<std::vector<rfprint::Token>>& strings) {
+                        const std::vector<std::vector<kvfile::Token>>& strings) {
   std::string s;
   for (int p : {p6, p7, p8}) s += byte_string({(p >> 8) & 0xFF, p & 0xFF});
   s += static_cast<char>(stream);
   int slot = 0;
   for (const auto& tokens : strings) {
     s += byte_string({slot++ % 11 + 1, static_cast<int>(tokens.size())});
-    for (rfprint::Token t : tokens) s += byte_string({t >> 8, t & 0xFF});
+    for (kvfile::Token t : tokens) s += byte_string({t >> 8, t & 0xFF});
   }
   return s;
 }

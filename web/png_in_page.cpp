@@ -6,7 +6,7 @@
 #include "kvfile/error.h"
 #include "kvfile/raster/conversion.h"
 
-namespace rfconv {
+namespace kvfile {
 
 void load_png(const Conversion&) {
   throw kvfile::Error{"PNG output is made by the page itself, not by rfconv"};
@@ -16,4 +16,4 @@ void png_check(const OutputImage&) {}
 
 void write_png(const OutputImage&, const Conversion&, ByteSink&, std::ostream&) {}
 
-}  // namespace rfconv
+}  // namespace kvfile

@@ -371,15 +371,15 @@ class Raster {
   Raster(const py::object& source, const std::optional<std::string>& name) {
     Input input = input_of(source, name);
     name_ = input.name;
-    raster::Load status = raster::Load::kOk;
+    kvfile::Load status = kvfile::Load::kOk;
     read_input(input, bytes_, [&](std::streambuf& in) {
       std::istream stream(&in);
-      status = raster::load_raster(stream, false, nullptr, image_);
+      status = kvfile::load_raster(stream, false, nullptr, image_);
     });
-    if (status == raster::Load::kNoMemory) throw std::bad_alloc();
-    if (status == raster::Load::kReadError) raise_os_error(EIO, input.path.value_or(name_));
-    if (status != raster::Load::kOk) {
-      throw FormatFailure(raster::load_error(status, name_).message);
+    if (status == kvfile::Load::kNoMemory) throw std::bad_alloc();
+    if (status == kvfile::Load::kReadError) raise_os_error(EIO, input.path.value_or(name_));
+    if (status != kvfile::Load::kOk) {
+      throw FormatFailure(kvfile::load_error(status, name_).message);
     }
     // The version as the header holds it, a signed 16-bit word at offset 4.
     const auto byte = [&](size_t i) { return static_cast<unsigned>(static_cast<unsigned char>(bytes_[i])); };
@@ -400,7 +400,7 @@ class Raster {
     uint8_t* out = array.mutable_data();
     py::gil_scoped_release unlocked;
     for (long y = 0; y < image_.height; ++y) {
-      for (long x = 0; x < image_.width; ++x) *out++ = static_cast<uint8_t>(raster::pixel_at(image_, x, y));
+      for (long x = 0; x < image_.width; ++x) *out++ = static_cast<uint8_t>(kvfile::pixel_at(image_, x, y));
     }
     return array;
   }
@@ -411,7 +411,7 @@ class Raster {
   std::string name_;
   std::string bytes_;
   int version_ = 0;
-  raster::Image image_;
+  kvfile::Image image_;
 };
 
 // ---- The programs, in-process ----

@@ -86,8 +86,8 @@ class RecordingInput : public std::streambuf {
 
 // A writer of a document from the capture, `options.kind` chosen; `version_line` is the program's banner
 // line.
-using Writer = void (*)(const Capture& capture, const Options& options, std::string_view version_line,
-                        Sink& sink);
+using CaptureWriter = void (*)(const Capture& capture, const Options& options, std::string_view version_line,
+                               Sink& sink);
 
 // A format of the output, one row of the table: its letter, its line of the help, what it reads of the
 // file and its writer. The usage line and the help are made from the rows; a new format is its writer's
@@ -101,7 +101,7 @@ struct FormatRow {
   bool takes_both;   // takes -mb
   // Writes the document from the capture; null for the JSON, which is made of the walk's reports of the
   // whole file.
-  Writer write;
+  CaptureWriter write;
   // The file name extension (lower case, without the dot) that chooses the format when no -f option does,
   // and that -d gives the outputs; null: none.
   const char* extension = nullptr;

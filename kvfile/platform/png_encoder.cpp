@@ -45,7 +45,7 @@ void put_be32(uint8_t* to, uint32_t v) {
 }
 
 // A chunk: its length, type, data and the CRC-32 of the type and data.
-void put_chunk(rfconv::ByteSink& out, const char (&type)[5], const uint8_t* data, size_t count) {
+void put_chunk(kvfile::ByteSink& out, const char (&type)[5], const uint8_t* data, size_t count) {
   const uint8_t type_bytes[4] = {static_cast<uint8_t>(type[0]), static_cast<uint8_t>(type[1]),
                                  static_cast<uint8_t>(type[2]), static_cast<uint8_t>(type[3])};
   out.put_be32(static_cast<unsigned long>(count));
@@ -171,7 +171,7 @@ void Deflater::put_match(unsigned length, unsigned distance) {
   put_bits(distance - kDistanceBase[d], kDistanceExtra[d]);
 }
 
-void encode_png(const rfconv::OutputImage& image, const rfconv::ColourMap& colours, rfconv::ByteSink& out) {
+void encode_png(const kvfile::OutputImage& image, const kvfile::ColourMap& colours, kvfile::ByteSink& out) {
   static constexpr uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
   out.write(kSignature, sizeof kSignature);
   const int depth = image.output_depth();
@@ -204,7 +204,7 @@ void encode_png(const rfconv::OutputImage& image, const rfconv::ColourMap& colou
       idat.erase(idat.begin(), idat.begin() + static_cast<std::ptrdiff_t>(part));
     }
   };
-  rfconv::OutputRows rows(image, bits, image.width());
+  kvfile::OutputRows rows(image, bits, image.width());
   uint32_t adler = 1;
   for (long y = 0; y < image.height(); ++y) {
     const uint8_t filter = 0;

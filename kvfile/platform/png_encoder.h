@@ -56,6 +56,6 @@ uint32_t crc32(uint32_t crc, const uint8_t* bytes, size_t count);
 uint32_t adler32(uint32_t adler, const uint8_t* bytes, size_t count);
 
 // The PNG file of the output image in the colours, to `out`.
-void encode_png(const rfconv::OutputImage& image, const rfconv::ColourMap& colours, rfconv::ByteSink& out);
+void encode_png(const kvfile::OutputImage& image, const kvfile::ColourMap& colours, kvfile::ByteSink& out);
 
 }  // namespace kvfile::platform

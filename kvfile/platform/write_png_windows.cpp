@@ -9,7 +9,7 @@
 #include "kvfile/platform/png_encoder.h"
 #include "kvfile/raster/conversion.h"
 
-namespace rfconv {
+namespace kvfile {
 
 namespace {
 
@@ -33,6 +33,6 @@ void write_png(const OutputImage& image, const Conversion& conv, ByteSink& out, 
   kvfile::platform::encode_png(image, conv.colour_map, out);
 }
 
-}  // namespace rfconv
+}  // namespace kvfile
 
 #endif

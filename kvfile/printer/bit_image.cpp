@@ -27,7 +27,7 @@
 #include "kvfile/printer/printer_table.h"
 #include "kvfile/printer/token_language.h"
 
-namespace rfprint {
+namespace kvfile {
 
 namespace {
 
@@ -38,7 +38,7 @@ constexpr uint16_t kLow = 0x5555;  // the low bit of each 2-bit level of a word
 // The image as the print walks it: the column range, the frame, and the rows from the bottom up.
 class Page {
  public:
-  explicit Page(const raster::Image& image)
+  explicit Page(const kvfile::Image& image)
       : image_(image),
         framed_(image.width == kFramedWidth),
         first_(framed_ ? -1 : 0),
@@ -69,7 +69,7 @@ class Page {
   Band band_at(long x0) const;
   void read_band_at_edge(const Band& band, uint16_t* words) const;
 
-  const raster::Image& image_;
+  const kvfile::Image& image_;
   bool framed_;
   long first_;                        // first column of the range (-1 with the frame)
   long last_;                         // last column of the range (the width with the frame)
@@ -383,7 +383,7 @@ int PrinterSetGeometry(PrintJob& job, long dots, long lines, long bytes) {
 //   dot mode 1: two bytes A, B per row, one bit per column; black sets the column's bit in both, a grey
 //               dot in B only (every pixel is two dots along the line, one pin high)
 //   dot mode 2: one byte per row, two bits per column holding the pixel's code (two pins high)
-int print_column_bands(PrintJob& job, const raster::Image& image) {
+int print_column_bands(PrintJob& job, const kvfile::Image& image) {
   int dot_mode = 0;
   int dots = 0;
   if (!graphics_shape(job, false, dot_mode, dots)) return -1;
@@ -434,7 +434,7 @@ int print_column_bands(PrintJob& job, const raster::Image& image) {
 //   dot mode 1: black gives 11 in both lines, a grey dot 01 in the first line only (every pixel is two
 //               dots along the line and two lines high)
 //   dot mode 2: the pixel's code in one line
-int print_raster_lines(PrintJob& job, const raster::Image& image) {
+int print_raster_lines(PrintJob& job, const kvfile::Image& image) {
   int dot_mode = 0;
   int dots = 0;
   if (!graphics_shape(job, true, dot_mode, dots)) return -1;
@@ -537,4 +537,4 @@ long PrinterEncodeLine(PrintJob& job, std::span<const uint8_t> bytes, std::vecto
   return static_cast<long>(out.size());
 }
 
-}  // namespace rfprint
+}  // namespace kvfile

@@ -10,11 +10,11 @@
 #include "kvfile/printer/printer_table.h"
 #include "kvfile/raster/raster.h"
 
-namespace rfprint {
+namespace kvfile {
 
 // 0, or -1 when a line could not be sent (the printing stops there).
-int print_column_bands(PrintJob& job, const raster::Image& image);
-int print_raster_lines(PrintJob& job, const raster::Image& image);
+int print_column_bands(PrintJob& job, const kvfile::Image& image);
+int print_raster_lines(PrintJob& job, const kvfile::Image& image);
 
 // Parameters 6, 7 and 8: dots along a line, number of lines, bytes per line. 0, or -1 with a message
 // when a value does not fit a parameter.
@@ -30,4 +30,4 @@ long PrinterPadLine(PrintJob& job, std::span<const uint8_t> bytes, std::vector<u
 // The job keeps the coding table it makes from its definition.
 long PrinterEncodeLine(PrintJob& job, std::span<const uint8_t> bytes, std::vector<uint8_t>& out);
 
-}  // namespace rfprint
+}  // namespace kvfile

@@ -4,7 +4,7 @@
 #include <mutex>
 #include <utility>
 
-namespace rfprint {
+namespace kvfile {
 
 namespace {
 
@@ -374,4 +374,4 @@ void EgaDisplay::set_start_line(long line) {
   ega_.out(kCrtcDataPort, static_cast<uint8_t>(start & 0xFF));
 }
 
-}  // namespace rfprint
+}  // namespace kvfile

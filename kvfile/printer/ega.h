@@ -25,7 +25,7 @@
 #include <cstdint>
 #include <vector>
 
-namespace rfprint {
+namespace kvfile {
 
 class Ega {
  public:
@@ -129,4 +129,4 @@ class EgaDisplay {
   bool line_ok(long y) const { return y >= 0 && y < kLines; }
 };
 
-}  // namespace rfprint
+}  // namespace kvfile

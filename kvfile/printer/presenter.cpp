@@ -14,12 +14,12 @@
 #include "kvfile/loader.h"
 #endif
 
-namespace rfprint {
+namespace kvfile {
 
 // The sixteen colours of the default palette: black, blue, green, cyan, red, magenta, brown, light grey,
 // dark grey, and the bright blue, green, cyan, red, magenta, yellow and white.
-Rgb default_palette(int colour) {
-  static constexpr Rgb kPalette[16] = {
+PaletteColour default_palette(int colour) {
+  static constexpr PaletteColour kPalette[16] = {
       {0, 0, 0},     {0, 0, 170},     {0, 170, 0},    {0, 170, 170},   {170, 0, 0},   {170, 0, 170},
       {170, 85, 0},  {170, 170, 170}, {85, 85, 85},   {85, 85, 255},   {85, 255, 85}, {85, 255, 255},
       {255, 85, 85}, {255, 85, 255},  {255, 255, 85}, {255, 255, 255},
@@ -140,7 +140,7 @@ struct WindowPresenter::Window {
     std::vector<uint8_t> colours = adapter.visible_window();
     Uint32 mapped[16];
     for (int c = 0; c < 16; ++c) {
-      Rgb rgb = default_palette(c);
+      PaletteColour rgb = default_palette(c);
       mapped[c] = sdl.MapRGB(frame->format, rgb.r, rgb.g, rgb.b);
     }
     auto* pixels = static_cast<unsigned char*>(frame->pixels);
@@ -278,4 +278,4 @@ WindowPresenter::Placement WindowPresenter::placement() const {
 
 #endif
 
-}  // namespace rfprint
+}  // namespace kvfile

@@ -7,7 +7,7 @@
 
 #include "kvfile/printer/ega.h"
 
-namespace rfprint {
+namespace kvfile {
 
 class Presenter {
  public:
@@ -28,10 +28,10 @@ class Presenter {
 };
 
 // Red, green and blue of the sixteen colours of mode 10h in the BIOS's default palette.
-struct Rgb {
+struct PaletteColour {
   unsigned char r, g, b;
 };
-Rgb default_palette(int colour);
+PaletteColour default_palette(int colour);
 
 // A window on the desktop (SDL2), 640 x 350 pixels scaled up by a whole factor that fits the screen. Its
 // keys are Esc, h/j/k/l in both cases, the arrows, PgUp, PgDn, Home and End; closing it counts as Esc.
@@ -65,4 +65,4 @@ class WindowPresenter final : public Presenter {
   int pending_scan_ = -1;  // the scan code of an extended key whose 0 was returned
 };
 
-}  // namespace rfprint
+}  // namespace kvfile

@@ -6,7 +6,7 @@
 
 #include "kvfile/printer/token_language.h"
 
-namespace rfprint {
+namespace kvfile {
 
 PrintJob::PrintJob(std::ostream& printer, std::ostream& messages) : out(printer), err(messages) {
   PrinterReset(*this);
@@ -341,4 +341,4 @@ const Medium* find_medium(std::string_view name) {
   return nullptr;
 }
 
-}  // namespace rfprint
+}  // namespace kvfile

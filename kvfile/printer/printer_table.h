@@ -28,7 +28,7 @@
 #include <string_view>
 #include <vector>
 
-namespace rfprint {
+namespace kvfile {
 
 using Token = uint16_t;
 
@@ -111,4 +111,4 @@ struct Medium {
 std::span<const Medium> media();
 const Medium* find_medium(std::string_view name);
 
-}  // namespace rfprint
+}  // namespace kvfile

@@ -23,7 +23,7 @@
 
 #include "kvfile/printer/ega.h"
 
-namespace rfprint {
+namespace kvfile {
 
 namespace {
 
@@ -48,13 +48,13 @@ constexpr int kHome = 71, kUp = 72, kPgUp = 73, kLeft = 75, kRight = 77, kEnd = 
 
 class Screen {
  public:
-  Screen(const raster::Image& image, EgaDisplay& display);
+  Screen(const kvfile::Image& image, EgaDisplay& display);
   void draw();
   // Until Esc.
   void key_loop(Presenter& presenter, const Ega& adapter);
 
  private:
-  const raster::Image& image_;
+  const kvfile::Image& image_;
   EgaDisplay& display_;
   bool wide_ = false;
   long width_ = 0;  // columns and rows of the image that display memory holds
@@ -77,7 +77,7 @@ class Screen {
   void extended_key(int scan);
 };
 
-Screen::Screen(const raster::Image& image, EgaDisplay& display) : image_(image), display_(display) {
+Screen::Screen(const kvfile::Image& image, EgaDisplay& display) : image_(image), display_(display) {
   if (image.depth != 1 && image.depth != 2) return;  // nothing to draw
   long rows = std::min(image.height, static_cast<long>(image.rows.size()));
   wide_ = image.width > kScreenWidth;
@@ -103,7 +103,7 @@ Screen::Screen(const raster::Image& image, EgaDisplay& display) : image_(image),
 unsigned Screen::pixel(long column, long row) const {
   const auto& bytes = image_.rows[static_cast<size_t>(row)];
   if (column >= width_ || column * image_.depth / 8 >= static_cast<long>(bytes.size())) return kBackground;
-  return raster::pixel_at(image_, column, row);
+  return kvfile::pixel_at(image_, column, row);
 }
 
 // Image columns first_column, first_column + 1, ... of `row` at pixels x_start to x_end - 1 of line y, one
@@ -261,7 +261,7 @@ void Screen::key_loop(Presenter& presenter, const Ega& adapter) {
 
 }  // namespace
 
-int show_screen(const raster::Image& image, std::ostream& err, Presenter& presenter) {
+int show_screen(const kvfile::Image& image, std::ostream& err, Presenter& presenter) {
   auto adapter = std::make_unique<Ega>(presenter.open() ? Ega::Kind::kColour : Ega::Kind::kNone);
   EgaDisplay display(*adapter);
   if (display.ega_open() != 0) {
@@ -275,7 +275,7 @@ int show_screen(const raster::Image& image, std::ostream& err, Presenter& presen
   return 0;
 }
 
-int show_screen(const raster::Image& image, std::ostream& err, const PresenterMaker& maker) {
+int show_screen(const kvfile::Image& image, std::ostream& err, const PresenterMaker& maker) {
   std::unique_ptr<Presenter> presenter;
   if (maker) {
     presenter = maker();
@@ -289,4 +289,4 @@ int show_screen(const raster::Image& image, std::ostream& err, const PresenterMa
   return show_screen(image, err, *presenter);
 }
 
-}  // namespace rfprint
+}  // namespace kvfile

@@ -12,7 +12,7 @@
 #include "kvfile/printer/presenter.h"
 #include "kvfile/raster/raster.h"
 
-namespace rfprint {
+namespace kvfile {
 
 // Where the screen display gets its screen and keyboard: a maker of presenters, or, left empty, the
 // window on the desktop (a WindowPresenter).
@@ -21,9 +21,9 @@ using PresenterMaker = std::function<std::unique_ptr<Presenter>()>;
 // Shows the image on the presenter that `maker` makes (the window when it is empty) and returns 0 when
 // the user ends the display with Esc. When no display can be used it writes "failed to set EGA
 // videomode\n" to `err` (after the presenter's reason, if it gives one) and returns 1 at once.
-int show_screen(const raster::Image& image, std::ostream& err, const PresenterMaker& maker = {});
+int show_screen(const kvfile::Image& image, std::ostream& err, const PresenterMaker& maker = {});
 
 // The same on the given screen and keyboard.
-int show_screen(const raster::Image& image, std::ostream& err, Presenter& presenter);
+int show_screen(const kvfile::Image& image, std::ostream& err, Presenter& presenter);
 
-}  // namespace rfprint
+}  // namespace kvfile

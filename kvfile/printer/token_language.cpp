@@ -5,7 +5,7 @@
 #include <ostream>
 #include <string>
 
-namespace rfprint {
+namespace kvfile {
 
 namespace {
 
@@ -232,4 +232,4 @@ bool PrinterPutByte(PrintJob& job, uint8_t byte) {
   return true;
 }
 
-}  // namespace rfprint
+}  // namespace kvfile

@@ -20,7 +20,7 @@
 
 #include "kvfile/printer/printer_table.h"
 
-namespace rfprint {
+namespace kvfile {
 
 constexpr Token LO = 256;
 constexpr Token HI = 257;
@@ -78,4 +78,4 @@ long PrinterWrite(PrintJob& job, std::span<const uint8_t> bytes);
 // Appends one byte to the printer stream; false when the stream refuses it.
 bool PrinterPutByte(PrintJob& job, uint8_t byte);
 
-}  // namespace rfprint
+}  // namespace kvfile

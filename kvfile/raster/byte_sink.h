@@ -13,7 +13,7 @@
 #include <memory>
 #include <ostream>
 
-namespace rfconv {
+namespace kvfile {
 
 class ByteSink {
  public:
@@ -106,4 +106,4 @@ class ByteSink {
   size_t handed_ = 0;              // bytes handed over so far
 };
 
-}  // namespace rfconv
+}  // namespace kvfile

@@ -12,7 +12,7 @@
 #include "kvfile/raster/byte_sink.h"
 #include "kvfile/raster/output_image.h"
 
-namespace rfconv {
+namespace kvfile {
 
 struct Rgb {
   uint8_t red, green, blue;
@@ -85,4 +85,4 @@ const Writer* find_writer(char letter);
 // The writer whose extension the file name ends in (in any letter case), or nullptr.
 const Writer* writer_for_name(std::string_view file_name);
 
-}  // namespace rfconv
+}  // namespace kvfile

@@ -3,7 +3,7 @@
 #include "kvfile/file_name.h"
 #include "kvfile/raster/conversion.h"
 
-namespace rfconv {
+namespace kvfile {
 
 namespace {
 
@@ -47,4 +47,4 @@ const Writer* writer_for_name(std::string_view file_name) {
   return nullptr;
 }
 
-}  // namespace rfconv
+}  // namespace kvfile

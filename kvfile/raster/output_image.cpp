@@ -23,7 +23,7 @@
 #endif
 #endif
 
-namespace rfconv {
+namespace kvfile {
 
 namespace {
 
@@ -178,7 +178,7 @@ __attribute__((noinline)) void copy_long_entries(const uint8_t* from, long n, co
 
 }  // namespace
 
-OutputImage::OutputImage(const raster::Image& image, const PixelMap& map, const Scale& scale)
+OutputImage::OutputImage(const kvfile::Image& image, const PixelMap& map, const Scale& scale)
     : image_(image), map_(map), scale_(scale) {
   inner_width_ = image.width * scale.sx;
   inner_height_ = image.height * scale.sy;
@@ -197,7 +197,7 @@ OutputImage::OutputImage(const raster::Image& image, const PixelMap& map, const 
 
 OutputRows::OutputRows(const OutputImage& image, int bits, long pixels)
     : image_(image), bits_(bits), mask_((1u << bits) - 1), pixels_(std::max(pixels, image.width())) {
-  const raster::Image& raster = image.raster_image();
+  const kvfile::Image& raster = image.raster_image();
   const Scale& scale = image.scale();
   const PixelMap& map = image.pixel_map();
   size_ = static_cast<size_t>((pixels_ * bits + 7) / 8);
@@ -353,4 +353,4 @@ void OutputRows::pack_image_row(long r, uint8_t* dst) {
   put_pixels(border, pixels_ - pos_ / bits_);
 }
 
-}  // namespace rfconv
+}  // namespace kvfile

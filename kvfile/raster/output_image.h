@@ -16,7 +16,7 @@
 
 #include "kvfile/raster/raster.h"
 
-namespace rfconv {
+namespace kvfile {
 
 class ByteSink;
 
@@ -29,7 +29,7 @@ struct Scale {
 
 class OutputImage {
  public:
-  OutputImage(const raster::Image& image, const PixelMap& map, const Scale& scale);
+  OutputImage(const kvfile::Image& image, const PixelMap& map, const Scale& scale);
 
   long width() const { return width_; }
   long height() const { return height_; }
@@ -46,15 +46,15 @@ class OutputImage {
   unsigned out_pixel(long X, long Y) const {
     const long x = X - scale_.bw, y = Y - scale_.bh;
     if (x < 0 || y < 0 || x >= inner_width_ || y >= inner_height_) return border_;
-    return map_[raster::pixel_at(image_, x / scale_.sx, y / scale_.sy)];
+    return map_[kvfile::pixel_at(image_, x / scale_.sx, y / scale_.sy)];
   }
 
-  const raster::Image& raster_image() const { return image_; }
+  const kvfile::Image& raster_image() const { return image_; }
   const PixelMap& pixel_map() const { return map_; }
   const Scale& scale() const { return scale_; }
 
  private:
-  const raster::Image& image_;
+  const kvfile::Image& image_;
   PixelMap map_;
   Scale scale_;
   long inner_width_, inner_height_;  // the enlarged raster image inside the border
@@ -122,4 +122,4 @@ class OutputRows {
   long packed_ = -2;          // the raster row packed in row_, -1 the border row, -2 none
 };
 
-}  // namespace rfconv
+}  // namespace kvfile

@@ -15,7 +15,7 @@
 #include <ostream>
 #include <string>
 
-namespace raster {
+namespace kvfile {
 
 void RowTable::new_block(size_t bytes) {
   Block& block = blocks_.emplace_back();
@@ -221,4 +221,4 @@ Load load_raster(std::istream& in, bool rotate, std::ostream* info, Image& image
   }
 }
 
-}  // namespace raster
+}  // namespace kvfile

@@ -23,7 +23,7 @@
 
 #include "kvfile/error.h"
 
-namespace raster {
+namespace kvfile {
 
 constexpr uint32_t kMagic = 0x610A5926;
 constexpr long kHeaderSize = 16;
@@ -162,4 +162,4 @@ kvfile::Error load_error(Load status, const std::string& input_name);
 // only with the rows actually present: a header claiming a huge image ends at once with kPrematureEof.
 Load load_raster(std::istream& in, bool rotate, std::ostream* info, Image& image);
 
-}  // namespace raster
+}  // namespace kvfile

@@ -22,7 +22,7 @@
 #include "kvfile/error.h"
 #include "kvfile/raster/conversion.h"
 
-namespace rfconv {
+namespace kvfile {
 
 namespace {
 
@@ -260,4 +260,4 @@ void write_gif(const OutputImage& image, const Conversion& conv, ByteSink& out, 
   out.put(0x3B);
 }
 
-}  // namespace rfconv
+}  // namespace kvfile

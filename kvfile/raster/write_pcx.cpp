@@ -31,7 +31,7 @@
 #include "kvfile/error.h"
 #include "kvfile/raster/conversion.h"
 
-namespace rfconv {
+namespace kvfile {
 
 namespace {
 
@@ -114,4 +114,4 @@ void write_pcx(const OutputImage& image, const Conversion& conv, ByteSink& out, 
   }
 }
 
-}  // namespace rfconv
+}  // namespace kvfile

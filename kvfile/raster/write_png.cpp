@@ -28,7 +28,7 @@
 #include "kvfile/loader.h"
 #include "kvfile/raster/conversion.h"
 
-namespace rfconv {
+namespace kvfile {
 
 namespace {
 
@@ -173,4 +173,4 @@ void write_png(const OutputImage& image, const Conversion& conv, ByteSink& out, 
   if (!written) out.fail();
 }
 
-}  // namespace rfconv
+}  // namespace kvfile

@@ -17,7 +17,7 @@
 #include "kvfile/raster/conversion.h"
 #include "kvfile/raster/raster.h"
 
-namespace rfconv {
+namespace kvfile {
 
 namespace {
 
@@ -37,8 +37,8 @@ void write_raster(const OutputImage& image, const Conversion&, ByteSink& out, st
                 static_cast<int>(image.width()), static_cast<int>(image.height()), depth);
   err << line;
 
-  const long stride = raster::row_stride(image.width(), depth);
-  out.put_be32(raster::kMagic);
+  const long stride = kvfile::row_stride(image.width(), depth);
+  out.put_be32(kvfile::kMagic);
   out.put_be16(0);
   out.put_be16(static_cast<unsigned long>(image.width()));
   out.put_be16(static_cast<unsigned long>(image.height()));
@@ -52,4 +52,4 @@ void write_raster(const OutputImage& image, const Conversion&, ByteSink& out, st
   }
 }
 
-}  // namespace rfconv
+}  // namespace kvfile

@@ -19,7 +19,7 @@
 #include "kvfile/error.h"
 #include "kvfile/raster/conversion.h"
 
-namespace rfconv {
+namespace kvfile {
 
 namespace {
 
@@ -70,4 +70,4 @@ void write_sun(const OutputImage& image, const Conversion& conv, ByteSink& out, 
   rows.write_to(out);
 }
 
-}  // namespace rfconv
+}  // namespace kvfile

@@ -54,7 +54,7 @@ constexpr size_t kHelpColumn = 25;  // where the help's descriptions begin
 // "-fg|-fc|...": the -f options of the rows.
 std::string format_choices() {
   std::string text;
-  for (const Writer& row : writers()) {
+  for (const kvfile::Writer& row : kvfile::writers()) {
     text += (text.empty() ? "-f" : "|-f");
     text += row.letter;
   }
@@ -70,38 +70,41 @@ std::string help_text() {
   formats.resize(std::max(kHelpColumn, formats.size() + 1), ' ');
   formats += "output format: ";
   bool first = true;
-  for (const Writer& row : writers()) {
-    formats += std::string(first ? "" : ", ") + row.name + (row.letter == kDefaultFormat ? " (default)" : "");
+  for (const kvfile::Writer& row : kvfile::writers()) {
+    formats += std::string(first ? "" : ", ") + row.name +
+               (row.letter == kvfile::kDefaultFormat ? " (default)" : "");
     first = false;
   }
   return kHelpBorder + formats + "\n" + kHelpRest;
 }
 
 // Loads the raster file named on the command line, or standard input, turned if asked.
-void load(const kvframe::Frame& frame, const Conversion& conv, std::istream& std_in, raster::Image& image) {
+void load(const kvframe::Frame& frame, const kvfile::Conversion& conv, std::istream& std_in,
+          kvfile::Image& image) {
   kvframe::Input input(conv.input_name, std_in);
   if (!input.open()) kvfile::fail_on(input.name(), "Cannot open", kvfile::ErrorKind::kOpen);
-  const raster::Load status = raster::load_raster(input.stream(), conv.rotate, &frame.info(), image);
-  if (status != raster::Load::kOk) throw raster::load_error(status, input.name());
+  const kvfile::Load status = kvfile::load_raster(input.stream(), conv.rotate, &frame.info(), image);
+  if (status != kvfile::Load::kOk) throw kvfile::load_error(status, input.name());
 }
 
 // One conversion, from the input to the output that `conv` names, its failure reported on the frame: the
 // exit status.
-int convert(const kvframe::Frame& frame, const Conversion& conv, std::istream& in, std::ostream& out) {
-  std::unique_ptr<ByteSink> sink;
+int convert(const kvframe::Frame& frame, const kvfile::Conversion& conv, std::istream& in,
+            std::ostream& out) {
+  std::unique_ptr<kvfile::ByteSink> sink;
   kvframe::Output output(conv.output_name, out);
   const int status = frame.guard(conv.input_name.empty() ? "<stdin>" : conv.input_name, [&] {
-    raster::Image image;
+    kvfile::Image image;
     load(frame, conv, in, image);
-    const OutputImage picture(image, conv.pixel_map, conv.scale);
-    const Writer* writer = find_writer(conv.format);
+    const kvfile::OutputImage picture(image, conv.pixel_map, conv.scale);
+    const kvfile::Writer* writer = kvfile::find_writer(conv.format);
     // Every error that the header and the options decide ends the run here, before the output is made:
     // a file named as the output stays as it was.
     writer->check(picture);
     if (writer->load != nullptr) writer->load(conv);
 
     if (!output.open()) kvfile::fail_on(output.name(), "Cannot create", kvfile::ErrorKind::kOpen);
-    sink = std::make_unique<ByteSink>(output.stream());
+    sink = std::make_unique<kvfile::ByteSink>(output.stream());
     writer->write(picture, conv, *sink, frame.info());
 
     // The one close of the output: every byte handed over, the file closed. A failed close is no silent
@@ -132,15 +135,15 @@ int run_with(const Host& host, const std::vector<std::string>& args, std::istrea
     if (auto answered = kvframe::help_or_version(kProgram, args, usage, help_text(), out)) return *answered;
     frame.set_usage(usage + "\n");
     frame.write_banner();
-    Conversion conv;
+    kvfile::Conversion conv;
     conv.png_library = host.png_library;
     const std::vector<std::string> files = parse_command_line(args, conv);
     if (!conv.folder.empty()) {
       // Many inputs into one folder, the options parsed once, each output named by the format's extension.
       return kvframe::run_each(
-          frame, conv.folder, files, find_writer(conv.format)->extensions[0],
+          frame, conv.folder, files, kvfile::find_writer(conv.format)->extensions[0],
           [&](const kvframe::Frame& file, const std::string& input, const std::string& output) {
-            Conversion one = conv;
+            kvfile::Conversion one = conv;
             one.input_name = input;
             one.output_name = output;
             return convert(file, one, in, out);
@@ -151,7 +154,8 @@ int run_with(const Host& host, const std::vector<std::string>& args, std::istrea
     if (files.size() >= 2) conv.output_name = files[1];
     // Without -f the output's name may choose the format.
     if (!conv.format_chosen) {
-      if (const Writer* named = writer_for_name(conv.output_name)) conv.format = named->letter;
+      if (const kvfile::Writer* named = kvfile::writer_for_name(conv.output_name))
+        conv.format = named->letter;
     }
     if (conv.output_name.empty() && kvframe::is_terminal(out))
       throw kvfile::Error{kvframe::terminal_refusal()};

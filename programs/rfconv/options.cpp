@@ -61,11 +61,11 @@ bool sides(Cursor& c, long w_low, int& width, int& height) {
   return true;
 }
 
-bool border(Cursor& c, Conversion& conv) {
+bool border(Cursor& c, kvfile::Conversion& conv) {
   return sides(c, 0, conv.scale.bw, conv.scale.bh);
 }
 
-bool colour(Cursor& c, Conversion& conv) {
+bool colour(Cursor& c, kvfile::Conversion& conv) {
   long i = 0, component[3] = {};
   if (!c.number(0, 255, i) || !c.take('=') || !c.number(0, 255, component[0])) return false;
   int given = 1;
@@ -73,51 +73,51 @@ bool colour(Cursor& c, Conversion& conv) {
     if (!c.number(0, 255, component[given++])) return false;
   }
   if (!c.done()) return false;
-  Rgb& rgb = conv.colour_map[static_cast<size_t>(i)];
+  kvfile::Rgb& rgb = conv.colour_map[static_cast<size_t>(i)];
   uint8_t* parts[3] = {&rgb.red, &rgb.green, &rgb.blue};
   for (int k = 0; k < given; ++k) *parts[k] = static_cast<uint8_t>(component[k]);
   return true;
 }
 
-bool format(Cursor& c, Conversion& conv) {
+bool format(Cursor& c, kvfile::Conversion& conv) {
   if (c.done()) return true;
   const char letter = c.text[c.at++];
-  if (find_writer(letter) == nullptr || !c.done()) return false;
+  if (kvfile::find_writer(letter) == nullptr || !c.done()) return false;
   conv.format = letter;
   conv.format_chosen = true;
   return true;
 }
 
-bool invert(Cursor&, Conversion& conv) {
-  PixelMap& m = conv.pixel_map;
+bool invert(Cursor&, kvfile::Conversion& conv) {
+  kvfile::PixelMap& m = conv.pixel_map;
   std::swap(m[0], m[3]);
   std::swap(m[1], m[2]);
   return true;
 }
 
-bool pixel(Cursor& c, Conversion& conv) {
+bool pixel(Cursor& c, kvfile::Conversion& conv) {
   long v = 0, i = 0;
   if (!c.number(0, 3, v) || !c.take('=') || !c.number(0, 255, i) || !c.done()) return false;
   conv.pixel_map[static_cast<size_t>(v)] = static_cast<uint8_t>(i);
   return true;
 }
 
-bool rotate(Cursor&, Conversion& conv) {
+bool rotate(Cursor&, kvfile::Conversion& conv) {
   conv.rotate = true;
   return true;
 }
 
-bool scale(Cursor& c, Conversion& conv) {
+bool scale(Cursor& c, kvfile::Conversion& conv) {
   return sides(c, 1, conv.scale.sx, conv.scale.sy);
 }
 
-bool folder(Cursor& c, Conversion& conv) {
+bool folder(Cursor& c, kvfile::Conversion& conv) {
   if (c.done()) return false;
   conv.folder = c.text.substr(c.at);
   return true;
 }
 
-bool quiet(Cursor& c, Conversion& conv) {
+bool quiet(Cursor& c, kvfile::Conversion& conv) {
   conv.quiet = true;
   return c.done();
 }
@@ -125,7 +125,7 @@ bool quiet(Cursor& c, Conversion& conv) {
 // Each option letter and what it does with its value text; false: the text breaks the option's rules.
 struct Option {
   char letter;
-  bool (*apply)(Cursor& value, Conversion& conv);
+  bool (*apply)(Cursor& value, kvfile::Conversion& conv);
 };
 constexpr Option kOptions[] = {
     {'b', border}, {'c', colour}, {'d', folder}, {'f', format}, {'i', invert},
@@ -134,7 +134,8 @@ constexpr Option kOptions[] = {
 
 }  // namespace
 
-std::vector<std::string> parse_command_line(const std::vector<std::string>& args, Conversion& conversion) {
+std::vector<std::string> parse_command_line(const std::vector<std::string>& args,
+                                            kvfile::Conversion& conversion) {
   size_t i = 1;
   for (; i < args.size() && !args[i].empty() && args[i][0] == '-'; ++i) {
     const std::string& arg = args[i];

@@ -20,12 +20,13 @@ extern const kvframe::Program kProgram;
 // What a run is handed besides its command line and its streams: the shared library that PNG output
 // loads (a test names a missing or a wrong one).
 struct Host {
-  std::string png_library = kPngLibrary;
+  std::string png_library = kvfile::kPngLibrary;
 };
 
 // Parses the options into the conversion state, in the order given, and returns the file names; a bad
 // option throws the kvfile::Error of kind kUsage.
-std::vector<std::string> parse_command_line(const std::vector<std::string>& args, Conversion& conversion);
+std::vector<std::string> parse_command_line(const std::vector<std::string>& args,
+                                            kvfile::Conversion& conversion);
 
 // Runs the whole program: args[0] is the program name as invoked, then the command line. `in` and `out`
 // stand for the standard input and output (used when no file names are given), `err` for the standard

@@ -49,7 +49,7 @@ constexpr const char* kListHead = "<medium> could be :";
 constexpr const char* kListIndent = "                    ";
 
 std::string media_list() {
-  const auto list = media();
+  const auto list = kvfile::media();
   std::string text = std::string(kListHead) + " " + list[0].name + "\n";
   for (size_t i = 1; i < list.size(); ++i) text += std::string(kListIndent) + list[i].name + "\n";
   return text + "\n";
@@ -57,35 +57,36 @@ std::string media_list() {
 
 // PrinterOpen, the printing variant chosen by flag 1, PrinterClose, the engine's messages to `messages`;
 // false when any of them failed.
-bool print_job(const Medium& medium, const raster::Image& image, std::ostream& printer,
+bool print_job(const kvfile::Medium& medium, const kvfile::Image& image, std::ostream& printer,
                std::ostream& messages) {
-  PrintJob job(printer, messages);
+  kvfile::PrintJob job(printer, messages);
   medium.set_up(job);
-  if (PrinterOpen(job) != 0) {
+  if (kvfile::PrinterOpen(job) != 0) {
     messages << "PrinterOpen failed\n";
     return false;
   }
-  const int printed = printer_flag(job, 1) ? print_raster_lines(job, image) : print_column_bands(job, image);
-  const int closed = PrinterClose(job);
+  const int printed =
+      kvfile::printer_flag(job, 1) ? print_raster_lines(job, image) : print_column_bands(job, image);
+  const int closed = kvfile::PrinterClose(job);
   return printed == 0 && closed == 0;
 }
 
 // The extension of the printer streams that -d names: the page description's, or a printer's.
-const char* extension_of(const Medium& medium) {
+const char* extension_of(const kvfile::Medium& medium) {
   return std::string_view(medium.name).starts_with("Postscript") ? "ps" : "prn";
 }
 
 // The error of a dump that did not load. rfprint's messages of a dump that is not a whole raster file name
 // no file (a read error does).
-kvfile::Error dump_error(raster::Load status, const std::string& input_name) {
-  kvfile::Error error = raster::load_error(status, input_name);
+kvfile::Error dump_error(kvfile::Load status, const std::string& input_name) {
+  kvfile::Error error = kvfile::load_error(status, input_name);
   if (error.kind != kvfile::ErrorKind::kFailure) return error;
   return kvfile::Error{std::string(error.bare()), error.kind, {}};
 }
 
 // One print (or the screen display) of the input to the printer stream, as named, its failure reported
 // on the frame: the exit status.
-int print_one(const kvframe::Frame& frame, const Host& host, const Medium& medium,
+int print_one(const kvframe::Frame& frame, const Host& host, const kvfile::Medium& medium,
               const std::vector<std::string>& files, std::istream& in, std::ostream& out) {
   const std::string input_name = files.size() > 0 ? files[0] : std::string();
   const std::string output_name = files.size() > 1 ? files[1] : std::string();
@@ -99,9 +100,9 @@ int print_one(const kvframe::Frame& frame, const Host& host, const Medium& mediu
       kvfile::fail_on(output_name, "cannot open", kvfile::ErrorKind::kOpen);
     }
 
-    raster::Image image;
-    const raster::Load loaded = raster::load_raster(input.stream(), false, nullptr, image);
-    if (loaded != raster::Load::kOk) throw dump_error(loaded, input.name());
+    kvfile::Image image;
+    const kvfile::Load loaded = kvfile::load_raster(input.stream(), false, nullptr, image);
+    if (loaded != kvfile::Load::kOk) throw dump_error(loaded, input.name());
     // The printer stream is created only for a dump that has been read whole, so that a run that fails
     // on its input leaves the file named as the output as it was.
     if (!printer.open()) kvfile::fail_on(output_name, "cannot open", kvfile::ErrorKind::kOpen);
@@ -149,7 +150,7 @@ int run_with(const Host& host, const std::vector<std::string>& args, std::istrea
     frame.set_usage(usage + "\n");
     frame.write_banner();
     if (args.size() <= at || args[at].rfind("-p", 0) != 0) throw kvfile::usage_error();
-    const Medium* medium = find_medium(std::string_view(args[at]).substr(2));
+    const kvfile::Medium* medium = kvfile::find_medium(std::string_view(args[at]).substr(2));
     if (medium == nullptr) {
       // A medium it does not know: the usage line and the media.
       frame.set_usage(usage + "\n", usage + "\n" + media_list());

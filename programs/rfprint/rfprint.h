@@ -21,7 +21,7 @@ extern const kvframe::Program kProgram;
 // gets its screen and keyboard, the window on the desktop unless a maker is given (a test's scripted
 // keys).
 struct Host {
-  PresenterMaker presenter;
+  kvfile::PresenterMaker presenter;
 };
 
 // Runs the whole program: args[0] is the program name as invoked, then "-p<medium>" and at most two file

@@ -184,7 +184,7 @@ TEST(CommandLine, OptionsTakeEffectInOrder) {
 TEST(CommandLine, ColourComponentsNotGivenKeepTheirValues) {
   struct Change {
     size_t entry;
-    rfconv::Rgb rgb;
+    kvfile::Rgb rgb;
   };
   struct Case {
     std::vector<std::string> options;
@@ -201,9 +201,9 @@ TEST(CommandLine, ColourComponentsNotGivenKeepTheirValues) {
     SCOPED_TRACE(testing::PrintToString(c.options));
     std::vector<std::string> args = {"rfconv"};
     args.insert(args.end(), c.options.begin(), c.options.end());
-    rfconv::Conversion conv;
+    kvfile::Conversion conv;
     ASSERT_TRUE(rfconv::parse_command_line(args, conv).empty());
-    rfconv::ColourMap expected = rfconv::initial_colour_map();
+    kvfile::ColourMap expected = kvfile::initial_colour_map();
     for (const Change& change : c.changes) expected[change.entry] = change.rgb;
     for (size_t i = 0; i < expected.size(); ++i) {
       SCOPED_TRACE(i);
@@ -452,12 +452,12 @@ TEST(Formats, TheExtensionTable) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const rfconv::Writer* writer = rfconv::writer_for_name(c.name);
+    const kvfile::Writer* writer = kvfile::writer_for_name(c.name);
     EXPECT_EQ(writer == nullptr ? 0 : writer->letter, c.letter);
   }
-  for (const rfconv::Writer& row : rfconv::writers()) {
+  for (const kvfile::Writer& row : kvfile::writers()) {
     SCOPED_TRACE(row.letter);
-    EXPECT_EQ(rfconv::writer_for_name(std::string("out.") + row.extensions[0]), &row)
+    EXPECT_EQ(kvfile::writer_for_name(std::string("out.") + row.extensions[0]), &row)
         << "-d's names choose it again";
   }
 }

@@ -11,10 +11,10 @@ namespace {
 
 using namespace rfconvtest;
 
-raster::Image load(const RasterFile& file) {
+kvfile::Image load(const RasterFile& file) {
   std::istringstream in(file.bytes());
-  raster::Image image;
-  EXPECT_EQ(raster::load_raster(in, false, nullptr, image), raster::Load::kOk);
+  kvfile::Image image;
+  EXPECT_EQ(kvfile::load_raster(in, false, nullptr, image), kvfile::Load::kOk);
   return image;
 }
 
@@ -23,8 +23,8 @@ TEST(OutputImage, DepthAndBorderValue) {
   struct Case {
     const char* what;
     const RasterFile* file;
-    rfconv::PixelMap map;
-    rfconv::Scale scale;
+    kvfile::PixelMap map;
+    kvfile::Scale scale;
     int depth;
     unsigned border;
   } cases[] = {
@@ -47,21 +47,21 @@ TEST(OutputImage, DepthAndBorderValue) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    raster::Image image = load(*c.file);
-    rfconv::OutputImage out(image, c.map, c.scale);
+    kvfile::Image image = load(*c.file);
+    kvfile::OutputImage out(image, c.map, c.scale);
     EXPECT_EQ(out.output_depth(), c.depth);
     EXPECT_EQ(out.border_value(), c.border);
   }
 }
 
 TEST(OutputImage, Size) {
-  raster::Image image;
+  kvfile::Image image;
   image.width = 640, image.height = 480, image.depth = 2;
-  rfconv::OutputImage out(image, {0, 1, 2, 3}, {2, 2, 4, 4});
+  kvfile::OutputImage out(image, {0, 1, 2, 3}, {2, 2, 4, 4});
   EXPECT_EQ(out.width(), 1288);
   EXPECT_EQ(out.height(), 968);
   image.width = 32767, image.height = 32767;
-  rfconv::OutputImage big(image, {0, 1, 2, 3}, {9, 9, 9, 9});
+  kvfile::OutputImage big(image, {0, 1, 2, 3}, {9, 9, 9, 9});
   EXPECT_EQ(big.width(), 294921);  // past 16 bits
   EXPECT_EQ(big.height(), 294921);
 }
@@ -74,8 +74,8 @@ TEST(OutputImage, PackedRowsAndOutPixelAgree) {
   for (int depth : {1, 2}) {
     for (long width : {0L, 1L, 3L, 8L, 13L, 17L}) {
       const RasterFile file(width, 5, depth, noise);
-      raster::Image image = load(file);
-      for (rfconv::Scale s : {rfconv::Scale{1, 1, 0, 0},
+      kvfile::Image image = load(file);
+      for (kvfile::Scale s : {kvfile::Scale{1, 1, 0, 0},
                               {3, 2, 0, 0},
                               {1, 1, 1, 0},
                               {1, 1, 0, 3},
@@ -83,8 +83,8 @@ TEST(OutputImage, PackedRowsAndOutPixelAgree) {
                               {5, 1, 3, 0},
                               {9, 9, 9, 9}}) {
         // The initial map keeps the raster's own bytes where the output packs pixels as the raster does.
-        for (rfconv::PixelMap map : {rfconv::PixelMap{7, 5, 4, 6}, rfconv::PixelMap{0, 1, 2, 3}}) {
-          rfconv::OutputImage out(image, map, s);
+        for (kvfile::PixelMap map : {kvfile::PixelMap{7, 5, 4, 6}, kvfile::PixelMap{0, 1, 2, 3}}) {
+          kvfile::OutputImage out(image, map, s);
           Expect e{
               &file, s.sx, s.sy, s.bw, s.bh, false, {map[0], map[1], map[2], map[3]}, out.border_value()};
           ASSERT_EQ(out.width(), e.width());
@@ -94,7 +94,7 @@ TEST(OutputImage, PackedRowsAndOutPixelAgree) {
                                             << " width " << width << " scale " << s.sx << ":" << s.sy
                                             << " border " << s.bw << ":" << s.bh << " bits " << bits);
             const long pixels = out.width() + 11;
-            rfconv::OutputRows rows(out, bits, pixels);
+            kvfile::OutputRows rows(out, bits, pixels);
             ASSERT_EQ(rows.size(), static_cast<size_t>((pixels * bits + 7) / 8));
             const unsigned mask = (1u << bits) - 1;
             std::vector<long> order;
@@ -129,11 +129,11 @@ TEST(OutputImage, PackedRowsAndOutPixelAgree) {
 // row out_pixel at its place.
 TEST(OutputImage, ByteRowsOfALargePictureAgreeWithOutPixel) {
   const RasterFile file(4 * 723 + 1, 730, 2, noise);
-  raster::Image image = load(file);
-  for (rfconv::Scale s : {rfconv::Scale{1, 1, 0, 0}, {1, 2, 3, 1}}) {
-    for (rfconv::PixelMap map : {rfconv::PixelMap{7, 5, 4, 6}, rfconv::PixelMap{0, 1, 2, 3}}) {
-      rfconv::OutputImage out(image, map, s);
-      rfconv::OutputRows rows(out, 8, out.width());
+  kvfile::Image image = load(file);
+  for (kvfile::Scale s : {kvfile::Scale{1, 1, 0, 0}, {1, 2, 3, 1}}) {
+    for (kvfile::PixelMap map : {kvfile::PixelMap{7, 5, 4, 6}, kvfile::PixelMap{0, 1, 2, 3}}) {
+      kvfile::OutputImage out(image, map, s);
+      kvfile::OutputRows rows(out, 8, out.width());
       for (long y = 0; y < out.height(); ++y) {
         const uint8_t* row = rows.row(y);
         for (long x = 0; x < out.width(); ++x) {
@@ -151,9 +151,9 @@ TEST(OutputImage, ByteRowsOfALargePictureAgreeWithOutPixel) {
 TEST(OutputImage, ByteRowsOfEveryLengthAgreeWithOutPixel) {
   for (long width = 1; width <= 4 * 112 + 3; ++width) {
     const RasterFile file(width, 3, 2, noise);
-    raster::Image image = load(file);
-    const rfconv::OutputImage out(image, {7, 5, 4, 6}, {});
-    rfconv::OutputRows rows(out, 8, out.width());
+    kvfile::Image image = load(file);
+    const kvfile::OutputImage out(image, {7, 5, 4, 6}, {});
+    kvfile::OutputRows rows(out, 8, out.width());
     for (long y = 0; y < out.height(); ++y) {
       const uint8_t* row = rows.row(y);
       for (long x = 0; x < out.width(); ++x) ASSERT_EQ(row[x], out.out_pixel(x, y)) << width << " at " << x;
@@ -168,7 +168,7 @@ TEST(OutputImage, WriteToWritesTheRowsRowGives) {
   struct Case {
     long width, height;
     int depth, bits;
-    rfconv::Scale scale;
+    kvfile::Scale scale;
   };
   for (const Case& c : {Case{997, 150, 2, 8, {1, 1, 0, 0}}, Case{997, 150, 2, 8, {1, 1, 3, 2}},
                         Case{997, 400, 2, 8, {1, 1, 0, 0}}, Case{997, 200, 2, 8, {1, 2, 0, 0}},
@@ -177,16 +177,16 @@ TEST(OutputImage, WriteToWritesTheRowsRowGives) {
     SCOPED_TRACE(testing::Message() << c.width << " x " << c.height << " depth " << c.depth << " bits "
                                     << c.bits << " scale " << c.scale.sx << ":" << c.scale.sy);
     const RasterFile file(c.width, c.height, c.depth, noise);
-    raster::Image image = load(file);
-    const rfconv::OutputImage out(image, {7, 5, 4, 6}, c.scale);
-    rfconv::OutputRows rows(out, c.bits, out.width() + 5);
+    kvfile::Image image = load(file);
+    const kvfile::OutputImage out(image, {7, 5, 4, 6}, c.scale);
+    kvfile::OutputRows rows(out, c.bits, out.width() + 5);
     std::string want;
     for (long y = 0; y < out.height(); ++y)
       want.append(reinterpret_cast<const char*>(rows.row(y)), rows.size());
     std::ostringstream written;
     {
-      rfconv::OutputRows fresh(out, c.bits, out.width() + 5);
-      rfconv::ByteSink sink(written);
+      kvfile::OutputRows fresh(out, c.bits, out.width() + 5);
+      kvfile::ByteSink sink(written);
       fresh.write_to(sink);
       sink.flush();
     }

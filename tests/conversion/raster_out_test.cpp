@@ -83,13 +83,13 @@ TEST(RasterOut, ReadBackByTheLoaderAndByRfconv) {
     EXPECT_EQ(r.out.size(), static_cast<size_t>(16 + c.expect.height() * stride));
 
     std::istringstream in(r.out);
-    raster::Image image;
-    ASSERT_EQ(raster::load_raster(in, false, nullptr, image), raster::Load::kOk);
+    kvfile::Image image;
+    ASSERT_EQ(kvfile::load_raster(in, false, nullptr, image), kvfile::Load::kOk);
     ASSERT_EQ(image.depth, c.depth);
     ASSERT_EQ(image.width, c.expect.width());
     ASSERT_EQ(image.height, c.expect.height());
     for (long y = 0; y < image.height; ++y) {
-      for (long x = 0; x < image.width; ++x) ASSERT_EQ(raster::pixel_at(image, x, y), c.expect.value(x, y));
+      for (long x = 0; x < image.width; ++x) ASSERT_EQ(kvfile::pixel_at(image, x, y), c.expect.value(x, y));
       // Zero bits after the last pixel.
       for (long bit = image.width * image.depth; bit < stride * 8; ++bit) {
         ASSERT_EQ(image.rows[static_cast<size_t>(y)][static_cast<size_t>(bit / 8)] >> (7 - bit % 8) & 1, 0);

@@ -30,7 +30,7 @@ inline kvtest::RunResult convert(const std::string& bytes, const std::vector<std
 
 // The example measurement files.
 // The document that a writer makes of a capture, as a text; the sink must take all of it.
-inline std::string written(kvfile::Writer write, const kvfile::Capture& capture,
+inline std::string written(kvfile::CaptureWriter write, const kvfile::Capture& capture,
                            const kvfile::Options& options, std::string_view version_line) {
   std::stringbuf text;
   kvfile::Sink sink(&text);

@@ -21,7 +21,7 @@ constexpr size_t kHeaderBytes = 16;
 
 std::vector<std::string> printers() {
   std::vector<std::string> names;
-  for (const rfprint::Medium& m : rfprint::media()) {
+  for (const kvfile::Medium& m : kvfile::media()) {
     if (m.set_up != nullptr) names.push_back(m.name);
   }
   return names;

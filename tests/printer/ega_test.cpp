@@ -10,8 +10,8 @@
 
 namespace {
 
-using rfprint::Ega;
-using rfprint::EgaDisplay;
+using kvfile::Ega;
+using kvfile::EgaDisplay;
 
 constexpr long kPlane = Ega::kPlaneSize;
 

@@ -55,11 +55,11 @@ inline std::string messages(const std::string& err) {
   return at == std::string::npos ? std::string() : err.substr(at + 1);
 }
 
-inline raster::Image load(const kvtest::RasterFile& file) {
+inline kvfile::Image load(const kvtest::RasterFile& file) {
   std::istringstream in(file.bytes());
-  raster::Image image;
-  const raster::Load status = raster::load_raster(in, false, nullptr, image);
-  EXPECT_EQ(status, raster::Load::kOk) << raster::load_error(status, "<stdin>").message;
+  kvfile::Image image;
+  const kvfile::Load status = kvfile::load_raster(in, false, nullptr, image);
+  EXPECT_EQ(status, kvfile::Load::kOk) << kvfile::load_error(status, "<stdin>").message;
   return image;
 }
 

@@ -42,8 +42,8 @@ extern "C" const char* __lsan_default_suppressions() {
 
 namespace {
 
+using kvfile::Ega;
 using kvtest::RasterFile;
-using rfprint::Ega;
 
 constexpr int kEsc = 27;
 const std::vector<int> kLeft = {0, 75}, kRight = {0, 77}, kUp = {0, 72}, kDown = {0, 80};
@@ -65,11 +65,11 @@ RasterFile picture(long width, long height, int depth = 2) {
   });
 }
 
-raster::Image load(const RasterFile& file) {
+kvfile::Image load(const RasterFile& file) {
   std::istringstream in(file.bytes(), std::ios::in | std::ios::binary);
-  raster::Image image;
-  const raster::Load status = raster::load_raster(in, false, nullptr, image);
-  EXPECT_EQ(status, raster::Load::kOk) << raster::load_error(status, "<stdin>").message;
+  kvfile::Image image;
+  const kvfile::Load status = kvfile::load_raster(in, false, nullptr, image);
+  EXPECT_EQ(status, kvfile::Load::kOk) << kvfile::load_error(status, "<stdin>").message;
   return image;
 }
 
@@ -105,7 +105,7 @@ testing::AssertionResult same_window(const std::vector<uint8_t>& shown, const st
 }
 
 // A keyboard that types a script and then Esc, and keeps what the screen showed at every key.
-class ScriptedPresenter : public rfprint::Presenter {
+class ScriptedPresenter : public kvfile::Presenter {
  public:
   explicit ScriptedPresenter(std::vector<int> keys, bool screen = true)
       : keys_(std::move(keys)), screen_(screen) {}
@@ -142,12 +142,12 @@ struct Step {
 
 // Shows the image, types the steps, then Esc, and checks the window before the first key and after each.
 void run_steps(const RasterFile& file, const std::vector<Step>& steps) {
-  raster::Image image = load(file);
+  kvfile::Image image = load(file);
   std::vector<int> keys;
   for (const Step& s : steps) keys.insert(keys.end(), s.key.begin(), s.key.end());
   ScriptedPresenter presenter(keys);
   std::ostringstream err;
-  ASSERT_EQ(rfprint::show_screen(image, err, presenter), 0);
+  ASSERT_EQ(kvfile::show_screen(image, err, presenter), 0);
   EXPECT_EQ(err.str(), "");
   ASSERT_EQ(presenter.windows.size(), steps.size() + 1);
   EXPECT_TRUE(same_window(presenter.windows[0], expected_window(file, 0, 0))) << "at the start";
@@ -173,10 +173,10 @@ TEST(ScreenLogic, NarrowImagesOfTheScreensHeightStayPutWhateverTheKey) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    raster::Image image = load(c.file);
+    kvfile::Image image = load(c.file);
     ScriptedPresenter presenter(keys);
     std::ostringstream err;
-    ASSERT_EQ(rfprint::show_screen(image, err, presenter), 0);
+    ASSERT_EQ(kvfile::show_screen(image, err, presenter), 0);
     for (const auto& window : presenter.windows) {
       ASSERT_TRUE(same_window(window, expected_window(c.file, 0, 0)));
     }
@@ -206,10 +206,10 @@ TEST(ScreenLogic, NarrowTallImagesMoveUpAndDown) {
   run_steps(picture(64, 1000), {{kEnd, 0, 468}, {kDown, 0, 468}, {kK, 0, 467}, {kHome, 0, 0}});
 
   // Rows past the 350th are drawn at the start, below the visible lines.
-  raster::Image image = load(file);
+  kvfile::Image image = load(file);
   ScriptedPresenter presenter({});
   std::ostringstream err;
-  ASSERT_EQ(rfprint::show_screen(image, err, presenter), 0);
+  ASSERT_EQ(kvfile::show_screen(image, err, presenter), 0);
   for (long y = 350; y < file.height(); ++y) {
     for (long x = 0; x < 640; ++x) {
       int want = x < file.width() ? colour_of(file.at(x, y)) : 0;
@@ -247,10 +247,10 @@ TEST(ScreenLogic, Wide720x300) {
 // The off-screen store: line 550 + i holds rows i and 150 + i, columns 0 to 79 and 640 to 719.
 TEST(ScreenLogic, StoreOfTheOffScreenColumns) {
   RasterFile file = picture(720, 300);
-  raster::Image image = load(file);
+  kvfile::Image image = load(file);
   ScriptedPresenter presenter({});
   std::ostringstream err;
-  ASSERT_EQ(rfprint::show_screen(image, err, presenter), 0);
+  ASSERT_EQ(kvfile::show_screen(image, err, presenter), 0);
   const Ega& adapter = *presenter.first;
   for (long i = 0; i < 150; ++i) {
     for (long x = 0; x < 640; ++x) {
@@ -309,10 +309,10 @@ TEST(ScreenLogic, LargeImagesAreClipped) {
   run_steps(picture(1000, 700), {{kEnd, 160, 187}, {kLeft, 112, 187}, {kHome, 0, 0}, {kPgDn, 0, 187}});
 
   RasterFile tall = picture(64, 1000);
-  raster::Image image = load(tall);
+  kvfile::Image image = load(tall);
   ScriptedPresenter presenter({'j'});
   std::ostringstream err;
-  ASSERT_EQ(rfprint::show_screen(image, err, presenter), 0);
+  ASSERT_EQ(kvfile::show_screen(image, err, presenter), 0);
   const Ega& adapter = *presenter.first;
   for (long y : {0L, 1L, 817L}) {
     for (long x = 0; x < 640; ++x) {
@@ -327,10 +327,10 @@ TEST(ScreenLogic, LargeImagesAreClipped) {
 }
 
 TEST(ScreenLogic, NoScreenNoDisplay) {
-  raster::Image image = load(picture(100, 100));
+  kvfile::Image image = load(picture(100, 100));
   ScriptedPresenter presenter({'l'}, false);
   std::ostringstream err;
-  EXPECT_EQ(rfprint::show_screen(image, err, presenter), 1);
+  EXPECT_EQ(kvfile::show_screen(image, err, presenter), 1);
   EXPECT_EQ(err.str(), "failed to set EGA videomode\n");
   EXPECT_TRUE(presenter.windows.empty()) << "keys were read";
 }
@@ -418,7 +418,7 @@ TEST(ScreenProgram, WithoutTheWindowLibrary) {
   std::string path = kvtest::temp_path("nolibrary.ras");
   kvtest::write_file(path, picture(100, 50).bytes());
   rfprint::Host host;
-  host.presenter = [] { return std::make_unique<rfprint::WindowPresenter>("libKV-none.so.0"); };
+  host.presenter = [] { return std::make_unique<kvfile::WindowPresenter>("libKV-none.so.0"); };
   const auto run = [&](auto&&... a) { return rfprint::run_with(host, a...); };
   kvtest::RunResult r = kvtest::run_program(run, {"rfprint", "-pScreen", path});
   std::remove(path.c_str());
@@ -521,7 +521,7 @@ class Xvfb {
 
 // The colour numbers the window shows, read back from the server; 255 where a scaled pixel is not one of
 // the four greys over its whole square.
-std::vector<uint8_t> shown_window(const Xvfb::Frame& frame, rfprint::WindowPresenter::Placement at) {
+std::vector<uint8_t> shown_window(const Xvfb::Frame& frame, kvfile::WindowPresenter::Placement at) {
   std::vector<uint8_t> window(640 * 350, 255);
   long s = at.scale;
   if (frame.width < at.x + 640 * s || frame.height < at.y + 350 * s) return window;
@@ -546,7 +546,7 @@ std::vector<uint8_t> shown_window(const Xvfb::Frame& frame, rfprint::WindowPrese
 
 // The real window, with each key sent as a window-system event and a look at the server's screen before
 // each: what it shows comes from the window as it was drawn for the previous key.
-class ProbePresenter : public rfprint::Presenter {
+class ProbePresenter : public kvfile::Presenter {
  public:
   struct Event {
     SDL_Keycode key;
@@ -554,7 +554,7 @@ class ProbePresenter : public rfprint::Presenter {
     Uint32 type;  // SDL_KEYDOWN, SDL_QUIT, or SDL_WINDOWEVENT for a close
   };
   ProbePresenter(const Xvfb& server, std::vector<Event> events, std::vector<std::vector<uint8_t>>& shown,
-                 rfprint::WindowPresenter::Placement& placement)
+                 kvfile::WindowPresenter::Placement& placement)
       : server_(server), events_(std::move(events)), shown_(shown), placement_(placement) {}
 
   bool open() override {
@@ -593,8 +593,8 @@ class ProbePresenter : public rfprint::Presenter {
   const Xvfb& server_;
   std::vector<Event> events_;
   std::vector<std::vector<uint8_t>>& shown_;
-  rfprint::WindowPresenter::Placement& placement_;
-  rfprint::WindowPresenter window_;
+  kvfile::WindowPresenter::Placement& placement_;
+  kvfile::WindowPresenter window_;
   size_t sent_ = 0;
   bool scan_next_ = false;
 };
@@ -630,7 +630,7 @@ TEST(ScreenWindow, ShowsTheViewAndTakesItsKeys) {
     const long views[][2] = {{0, 0},   {48, 0},  {56, 0}, {56, 26}, {56, 27},
                              {80, 50}, {72, 50}, {0, 0},  {0, 50}};
     std::vector<std::vector<uint8_t>> shown;
-    rfprint::WindowPresenter::Placement placement;
+    kvfile::WindowPresenter::Placement placement;
     rfprint::Host host;
     host.presenter = [&] { return std::make_unique<ProbePresenter>(server, events, shown, placement); };
     const auto run = [&](auto&&... a) { return rfprint::run_with(host, a...); };

@@ -8,9 +8,9 @@
 
 namespace {
 
+using kvfile::Image;
+using kvfile::Load;
 using kvtest::RasterFile;
-using raster::Image;
-using raster::Load;
 
 struct Loaded {
   Load status;
@@ -22,7 +22,7 @@ Loaded load(const std::string& bytes, bool rotate = false) {
   std::istringstream in(bytes);
   std::ostringstream info;
   Loaded r;
-  r.status = raster::load_raster(in, rotate, &info, r.image);
+  r.status = kvfile::load_raster(in, rotate, &info, r.image);
   r.info = info.str();
   return r;
 }
@@ -44,18 +44,18 @@ TEST(RasterLoad, PixelsLandWhereTheFileHasThem) {
       EXPECT_EQ(r.image.stride, file.stride());
       ASSERT_EQ(r.image.rows.size(), 5u);
       for (long y = 0; y < 5; ++y) {
-        for (long x = 0; x < width; ++x) ASSERT_EQ(raster::pixel_at(r.image, x, y), file.at(x, y));
+        for (long x = 0; x < width; ++x) ASSERT_EQ(kvfile::pixel_at(r.image, x, y), file.at(x, y));
       }
     }
   }
 }
 
 TEST(RasterLoad, RowStrideIsWholeWords) {
-  EXPECT_EQ(raster::row_stride(10, 1), 2);
-  EXPECT_EQ(raster::row_stride(3, 1), 2);
-  EXPECT_EQ(raster::row_stride(17, 1), 4);
-  EXPECT_EQ(raster::row_stride(640, 2), 160);
-  EXPECT_EQ(raster::row_stride(32767, 2), 8192);  // past 16 bits in the product
+  EXPECT_EQ(kvfile::row_stride(10, 1), 2);
+  EXPECT_EQ(kvfile::row_stride(3, 1), 2);
+  EXPECT_EQ(kvfile::row_stride(17, 1), 4);
+  EXPECT_EQ(kvfile::row_stride(640, 2), 160);
+  EXPECT_EQ(kvfile::row_stride(32767, 2), 8192);  // past 16 bits in the product
   RasterFile file(640, 480, 2);
   EXPECT_EQ(file.bytes().size(), 76816u);
   EXPECT_EQ(load(file.bytes()).status, Load::kOk);
@@ -65,8 +65,8 @@ TEST(RasterLoad, PixelNineOfATenWideRowIsBitSixOfByteOne) {
   std::string bytes = kvtest::raster_header(10, 1, 1) + std::string("\x00\x40", 2);
   Loaded r = load(bytes);
   ASSERT_EQ(r.status, Load::kOk);
-  EXPECT_EQ(raster::pixel_at(r.image, 9, 0), 1u);
-  for (long x = 0; x < 9; ++x) EXPECT_EQ(raster::pixel_at(r.image, x, 0), 0u);
+  EXPECT_EQ(kvfile::pixel_at(r.image, 9, 0), 1u);
+  for (long x = 0; x < 9; ++x) EXPECT_EQ(kvfile::pixel_at(r.image, x, 0), 0u);
 }
 
 TEST(RasterLoad, VersionAndDataSizeAreNotChecked) {
@@ -123,7 +123,7 @@ TEST(RasterLoad, FailuresAndTheirMessages) {
     // rfprint's form: no "Input :" line, the same failure.
     std::istringstream in(c.bytes);
     Image image;
-    EXPECT_EQ(raster::load_raster(in, false, nullptr, image), c.status);
+    EXPECT_EQ(kvfile::load_raster(in, false, nullptr, image), c.status);
   }
 }
 
@@ -149,7 +149,7 @@ TEST(RasterLoad, TheErrorOfEachFailure) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.message);
-    const kvfile::Error e = raster::load_error(c.status, "dump.ras");
+    const kvfile::Error e = kvfile::load_error(c.status, "dump.ras");
     EXPECT_EQ(e.message, c.message);
     EXPECT_EQ(e.subject, c.subject);
     EXPECT_EQ(e.bare(), c.bare);
@@ -179,7 +179,7 @@ TEST(RasterRotate, ThreeByTwoTurnsIntoTwoByThree) {
   EXPECT_EQ(r.image.stride, 2);
   unsigned want[3][2] = {{d, a}, {e, b}, {f, c}};
   for (long y = 0; y < 3; ++y) {
-    for (long x = 0; x < 2; ++x) EXPECT_EQ(raster::pixel_at(r.image, x, y), want[y][x]);
+    for (long x = 0; x < 2; ++x) EXPECT_EQ(kvfile::pixel_at(r.image, x, y), want[y][x]);
   }
 }
 
@@ -194,9 +194,9 @@ TEST(RasterRotate, EveryPixelTurnsClockwiseAndNoStrayBitsRemain) {
       ASSERT_EQ(r.status, Load::kOk);
       ASSERT_EQ(r.image.width, h);
       ASSERT_EQ(r.image.height, w);
-      ASSERT_EQ(r.image.stride, raster::row_stride(h, depth));
+      ASSERT_EQ(r.image.stride, kvfile::row_stride(h, depth));
       for (long y = 0; y < w; ++y) {
-        for (long x = 0; x < h; ++x) ASSERT_EQ(raster::pixel_at(r.image, x, y), file.at(y, h - 1 - x));
+        for (long x = 0; x < h; ++x) ASSERT_EQ(kvfile::pixel_at(r.image, x, y), file.at(y, h - 1 - x));
         // The bits after the last pixel are zero.
         const auto& row = r.image.rows[static_cast<size_t>(y)];
         for (long bit = h * depth; bit < r.image.stride * 8; ++bit) {

@@ -62,18 +62,18 @@ PngParts take_apart(const std::string& s, size_t raw_size) {
   return p;
 }
 
-std::string encode(const rfconv::OutputImage& image, const rfconv::ColourMap& colours, bool own) {
+std::string encode(const kvfile::OutputImage& image, const kvfile::ColourMap& colours, bool own) {
   std::ostringstream out(std::ios::out | std::ios::binary);
   std::ostringstream info;
   {
-    rfconv::ByteSink sink(out);
+    kvfile::ByteSink sink(out);
     if (own) {
       kvfile::platform::encode_png(image, colours, sink);
     } else {
-      rfconv::Conversion conversion;
+      kvfile::Conversion conversion;
       conversion.colour_map = colours;
-      rfconv::load_png(conversion);
-      rfconv::write_png(image, conversion, sink, info);
+      kvfile::load_png(conversion);
+      kvfile::write_png(image, conversion, sink, info);
     }
     sink.flush();
   }
@@ -87,13 +87,13 @@ TEST(PngEncoder, TheImageOfLibpngsFile) {
   auto screen = [](long x, long y) { return static_cast<unsigned>((x / 9 + y / 5) % 4); };
   const kvtest::RasterFile one(1, 1, 2, screen), screen2(640, 350, 2, screen), noise1(301, 77, 1, noise),
       wide(3000, 40, 2, noise), tall(8, 9000, 2, screen), noise2(500, 400, 2, noise);
-  rfconv::ColourMap colours = rfconv::initial_colour_map();
+  kvfile::ColourMap colours = kvfile::initial_colour_map();
   colours[5] = {1, 2, 3}, colours[200] = {250, 0, 9};
   const struct Case {
     const char* what;
     const kvtest::RasterFile* file;
-    rfconv::PixelMap map;
-    rfconv::Scale scale;
+    kvfile::PixelMap map;
+    kvfile::Scale scale;
   } cases[] = {
       {"one pixel", &one, {0, 1, 2, 3}, {}},
       {"a screen, depth 2", &screen2, {0, 1, 2, 3}, {}},
@@ -106,9 +106,9 @@ TEST(PngEncoder, TheImageOfLibpngsFile) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     std::istringstream in(c.file->bytes(), std::ios::in | std::ios::binary);
-    raster::Image raster;
-    ASSERT_EQ(raster::load_raster(in, false, nullptr, raster), raster::Load::kOk);
-    const rfconv::OutputImage image(raster, c.map, c.scale);
+    kvfile::Image raster;
+    ASSERT_EQ(kvfile::load_raster(in, false, nullptr, raster), kvfile::Load::kOk);
+    const kvfile::OutputImage image(raster, c.map, c.scale);
     int bits = 1;
     while (bits < image.output_depth()) bits *= 2;
     const size_t raw =
@@ -134,11 +134,11 @@ TEST(PngEncoder, TheImageOfLibpngsFile) {
 TEST(PngEncoder, AScreenDumpCompresses) {
   std::istringstream in(kvtest::read_file(kvtest::source_path("examples/timing-640x480-d2.ras")),
                         std::ios::in | std::ios::binary);
-  raster::Image raster;
-  ASSERT_EQ(raster::load_raster(in, false, nullptr, raster), raster::Load::kOk);
-  const rfconv::OutputImage image(raster, {0, 1, 2, 3}, {});
+  kvfile::Image raster;
+  ASSERT_EQ(kvfile::load_raster(in, false, nullptr, raster), kvfile::Load::kOk);
+  const kvfile::OutputImage image(raster, {0, 1, 2, 3}, {});
   const size_t raw = 480 * (1 + 160);
-  const PngParts own = take_apart(encode(image, rfconv::initial_colour_map(), true), raw);
+  const PngParts own = take_apart(encode(image, kvfile::initial_colour_map(), true), raw);
   ASSERT_EQ(own.problem, "");
   EXPECT_LT(own.idat_total, raw / 6);  // about twice the size of libpng's, whose codes are made for the data
 }
