@@ -146,7 +146,7 @@ std::string token_input(int p6, int p7, int p8, int stream,
 }
 
 void token_seeds() {
-  using namespace rfprint;
+  using namespace kvfile;
   std::ostringstream out;
   std::ostringstream err;
   // Every printer's command strings, as its set-up leaves them in the slots.

@@ -16,7 +16,7 @@
 
 namespace {
 
-using namespace rfprint;
+using namespace kvfile;
 using kvtest::RasterFile;
 using rfprint_test::bytes;
 using rfprint_test::decode_bands;
@@ -36,22 +36,22 @@ struct Print {
   int status = 0;
   std::string out;
   std::string err;
-  std::array<int16_t, kvfile::kParams> params{};  // the job's parameters after the print
+  std::array<int16_t, kParams> params{};  // the job's parameters after the print
 };
 
 // The print job on a medium's definition, changed by `change`.
 Print print_on(const char* medium, const RasterFile& file,
-               const std::function<void(kvfile::PrintJob&)>& change = {}) {
+               const std::function<void(PrintJob&)>& change = {}) {
   const kvfile::Image image = rfprint_test::load(file);
   std::ostringstream out;
   std::ostringstream err;
-  kvfile::PrintJob job(out, err);
-  kvfile::find_medium(medium)->set_up(job);
+  PrintJob job(out, err);
+  find_medium(medium)->set_up(job);
   if (change) change(job);
   Print p;
-  if (kvfile::PrinterOpen(job) != 0) return {-1, out.str(), err.str(), job.def.params};
-  p.status = kvfile::printer_flag(job, 1) ? print_raster_lines(job, image) : print_column_bands(job, image);
-  if (kvfile::PrinterClose(job) != 0) p.status = -1;
+  if (PrinterOpen(job) != 0) return {-1, out.str(), err.str(), job.def.params};
+  p.status = printer_flag(job, 1) ? print_raster_lines(job, image) : print_column_bands(job, image);
+  if (PrinterClose(job) != 0) p.status = -1;
   p.out = out.str();
   p.err = err.str();
   p.params = job.def.params;
@@ -118,7 +118,7 @@ TEST(BitImage, A720PixelScreenIsFramedInBlack) {
 TEST(BitImage, LightGreyDotsWithFlag2Off) {
   const RasterFile file = stripes(45, 30, 2);
   const Picture picture{file, false};
-  const auto light = [](kvfile::PrintJob& job) { kvfile::PrinterSetFlag(job, 2, 0); };
+  const auto light = [](PrintJob& job) { PrinterSetFlag(job, 2, 0); };
   const Print bands = print_on("EpsonFX85_120dpi", file, light);
   rfprint_test::expect_same_picture(decode_bands(bands.out), picture.dots(1), 48, 60);
   const Print lines = print_on("HPLaserJetII", file, light);
@@ -131,8 +131,7 @@ TEST(BitImage, DotMode2BandsHoldTheCodes) {
   RasterFile file(3, 2, 2);
   for (auto [x, y, v] : {std::tuple{0, 0, 2u}, {1, 0, 3u}, {2, 0, 1u}, {0, 1, 3u}, {1, 1, 2u}})
     file.set(x, y, v);
-  const Print p =
-      print_on("EpsonFX85_120dpi", file, [](kvfile::PrintJob& job) { kvfile::PrinterSetParam(job, 9, 2); });
+  const Print p = print_on("EpsonFX85_120dpi", file, [](PrintJob& job) { PrinterSetParam(job, 9, 2); });
   ASSERT_EQ(p.status, 0) << p.err;
   EXPECT_EQ(shown(p.out),
             shown(bytes({0x1B, 'L', 2, 0, 0xE0, 0xB0, 0x1B, 'J', 0x18, '\r', '\r', '\n', '\f'})));
@@ -147,7 +146,7 @@ TEST(BitImage, ADefinitionWhoseBytesHoldNoPixelDoesNotPrint) {
   };
   for (const Case& c : {Case{"Diconix150", 9, 3}, Case{"HPLaserJetII", 0, 1}, Case{"Diconix150", 9, 0}}) {
     SCOPED_TRACE(std::string(c.medium) + " " + std::to_string(c.param));
-    const Print p = print_on(c.medium, stripes(5, 5, 2), [&](kvfile::PrintJob& job) {
+    const Print p = print_on(c.medium, stripes(5, 5, 2), [&](PrintJob& job) {
       job.def.params[static_cast<size_t>(c.param)] = static_cast<int16_t>(c.value);
     });
     EXPECT_EQ(p.status, -1);
@@ -176,19 +175,19 @@ TEST(BitImage, LinesAreCodedInOrder) {
   };
   // One job for all the lines: its coding table must follow every change of the definition.
   std::ostringstream out, err;
-  kvfile::PrintJob job(out, err);
+  PrintJob job(out, err);
   for (const Case& c : cases) {
     SCOPED_TRACE(shown(c.out));
-    kvfile::PrinterDefaults(job);
-    ASSERT_EQ(kvfile::PrinterSetParam(job, 0, c.dots), 0);
-    ASSERT_EQ(kvfile::PrinterSetParam(job, 1, c.cleared), 0);
-    ASSERT_EQ(kvfile::PrinterSetParam(job, 2, c.set), 0);
-    ASSERT_EQ(kvfile::PrinterSetParam(job, 3, c.spread), 0);
-    ASSERT_EQ(kvfile::PrinterSetParam(job, 10, c.coding), 0);
-    kvfile::PrinterSetFlag(job, 0, c.reverse);
+    PrinterDefaults(job);
+    ASSERT_EQ(PrinterSetParam(job, 0, c.dots), 0);
+    ASSERT_EQ(PrinterSetParam(job, 1, c.cleared), 0);
+    ASSERT_EQ(PrinterSetParam(job, 2, c.set), 0);
+    ASSERT_EQ(PrinterSetParam(job, 3, c.spread), 0);
+    ASSERT_EQ(PrinterSetParam(job, 10, c.coding), 0);
+    PrinterSetFlag(job, 0, c.reverse);
     PrinterSetFlag(job, 3, c.invert);
     std::vector<uint8_t> coded;
-    EXPECT_EQ(kvfile::PrinterEncodeLine(job, c.in, coded), static_cast<long>(c.out.size()));
+    EXPECT_EQ(PrinterEncodeLine(job, c.in, coded), static_cast<long>(c.out.size()));
     EXPECT_EQ(shown(std::string(coded.begin(), coded.end())), shown(c.out));
   }
 }
@@ -207,20 +206,20 @@ TEST(BitImage, LinesArePaddedToTheDotMultiple) {
   std::ostringstream out, err;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.count);
-    kvfile::PrintJob job(out, err);
-    kvfile::PrinterDefaults(job);
-    ASSERT_EQ(kvfile::PrinterSetParam(job, 9, c.dot_mode), 0);
-    ASSERT_EQ(kvfile::PrinterSetParam(job, 11, c.multiple), 0);
+    PrintJob job(out, err);
+    PrinterDefaults(job);
+    ASSERT_EQ(PrinterSetParam(job, 9, c.dot_mode), 0);
+    ASSERT_EQ(PrinterSetParam(job, 11, c.multiple), 0);
     const std::vector<uint8_t> line(c.count, 0xFF);
     std::vector<uint8_t> padded;
-    ASSERT_EQ(kvfile::PrinterPadLine(job, line, padded), static_cast<long>(c.padded));
+    ASSERT_EQ(PrinterPadLine(job, line, padded), static_cast<long>(c.padded));
     EXPECT_EQ(padded, [&] {
       std::vector<uint8_t> want = line;
       want.resize(c.padded, 0);
       return want;
     }());
-    EXPECT_EQ(kvfile::printer_param(job, 6), c.par6);
-    EXPECT_EQ(kvfile::printer_param(job, 8), c.par6 == 0 ? 0 : static_cast<int>(c.padded));
+    EXPECT_EQ(printer_param(job, 6), c.par6);
+    EXPECT_EQ(printer_param(job, 8), c.par6 == 0 ? 0 : static_cast<int>(c.padded));
   }
 }
 
@@ -230,11 +229,11 @@ TEST(BitImage, AShortGraphicsWriteFails) {
   rfprint_test::LimitedSink sink(2);
   std::ostream printer(&sink);
   std::ostringstream err;
-  kvfile::PrintJob job(printer, err);
-  kvfile::find_medium("Postscript_75dpi")->set_up(job);
-  ASSERT_EQ(kvfile::PrinterSetCom(job, 2, {}), 0);
+  PrintJob job(printer, err);
+  find_medium("Postscript_75dpi")->set_up(job);
+  ASSERT_EQ(PrinterSetCom(job, 2, {}), 0);
   const std::vector<uint8_t> line = {0x12, 0x34};
-  EXPECT_EQ(kvfile::PrinterSendGraphics(job, line), -1);
+  EXPECT_EQ(PrinterSendGraphics(job, line), -1);
   EXPECT_EQ(err.str(), "PrinterSendGraphics : PrinterWrite\n");
   EXPECT_EQ(sink.taken(), "ed");
 }
@@ -242,10 +241,10 @@ TEST(BitImage, AShortGraphicsWriteFails) {
 // An empty line (an image with no rows) that cannot be sent is a failure too, not a line of 0 bytes.
 TEST(BitImage, AnEmptyLineThatCannotBeSentFails) {
   std::ostringstream out, err;
-  kvfile::PrintJob job(out, err);
-  kvfile::PrinterDefaults(job);
-  ASSERT_EQ(kvfile::PrinterSetCom(job, 6, kvfile::token_string({kvfile::DEC, kvfile::ADD, "A", "B"})), 0);
-  EXPECT_EQ(kvfile::PrinterSendGraphics(job, {}), -1);
+  PrintJob job(out, err);
+  PrinterDefaults(job);
+  ASSERT_EQ(PrinterSetCom(job, 6, token_string({DEC, ADD, "A", "B"})), 0);
+  EXPECT_EQ(PrinterSendGraphics(job, {}), -1);
 }
 
 TEST(BitImage, ImagesTooLargeForTheParametersAreRefused) {

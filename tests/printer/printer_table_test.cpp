@@ -12,21 +12,21 @@
 
 namespace {
 
-using namespace rfprint;
+using namespace kvfile;
 
 class PrinterTable : public ::testing::Test {
  protected:
   std::ostringstream out_;
   std::ostringstream err_;
-  kvfile::PrintJob job_{out_, err_};
+  PrintJob job_{out_, err_};
 };
 
 TEST_F(PrinterTable, ResetEmptiesTheDefinition) {
-  kvfile::PrinterDefaults(job_);
-  kvfile::PrinterReset(job_);
-  for (int slot = 0; slot < kvfile::kSlots; ++slot) EXPECT_FALSE(kvfile::PrinterComHasToken(job_, slot));
+  PrinterDefaults(job_);
+  PrinterReset(job_);
+  for (int slot = 0; slot < kSlots; ++slot) EXPECT_FALSE(PrinterComHasToken(job_, slot));
   EXPECT_TRUE(job_.def.pool.empty());
-  for (int n = 0; n < kvfile::kParams; ++n) EXPECT_EQ(kvfile::printer_param(job_, n), 0);
+  for (int n = 0; n < kParams; ++n) EXPECT_EQ(printer_param(job_, n), 0);
   for (uint8_t f : job_.def.flags) EXPECT_EQ(f, 0xFF);
 }
 
@@ -43,10 +43,10 @@ TEST_F(PrinterTable, ParametersTakeOnlyTheirValues) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.number) + " = " + std::to_string(c.value));
-    kvfile::PrinterDefaults(job_);
-    EXPECT_EQ(kvfile::PrinterSetParam(job_, c.number, c.value), c.result);
+    PrinterDefaults(job_);
+    EXPECT_EQ(PrinterSetParam(job_, c.number, c.value), c.result);
     if (c.result == 0) {
-      EXPECT_EQ(kvfile::printer_param(job_, c.number), c.value);
+      EXPECT_EQ(printer_param(job_, c.number), c.value);
     }
   }
 }
@@ -54,66 +54,64 @@ TEST_F(PrinterTable, ParametersTakeOnlyTheirValues) {
 TEST_F(PrinterTable, ThePostscriptProloguesHave138And144Tokens) {
   for (const auto& [medium, count] :
        {std::pair{"Postscript_75dpi", 138L}, std::pair{"Postscript_150dpi", 144L}}) {
-    kvfile::find_medium(medium)->set_up(job_);
+    find_medium(medium)->set_up(job_);
     EXPECT_EQ(job_.def.slots[2].count, count) << medium;
   }
 }
 
 TEST_F(PrinterTable, HalcyonK7IsTheLaserJet) {
-  kvfile::find_medium("HPLaserJetII")->set_up(job_);
-  const kvfile::PrinterDefinition laserjet = job_.def;
-  kvfile::PrinterReset(job_);
-  kvfile::find_medium("HalcyonK7")->set_up(job_);
+  find_medium("HPLaserJetII")->set_up(job_);
+  const PrinterDefinition laserjet = job_.def;
+  PrinterReset(job_);
+  find_medium("HalcyonK7")->set_up(job_);
   EXPECT_EQ(job_.def.pool, laserjet.pool);
   EXPECT_EQ(job_.def.params, laserjet.params);
   EXPECT_EQ(job_.def.flags, laserjet.flags);
 }
 
 TEST_F(PrinterTable, MediaAreFoundByTheirExactNames) {
-  ASSERT_EQ(kvfile::media().size(), 13u);
-  EXPECT_STREQ(kvfile::media()[0].name, "Citoh1550");
-  EXPECT_STREQ(kvfile::media()[12].name, "Screen");
-  EXPECT_EQ(kvfile::find_medium("Screen")->set_up, nullptr);
-  EXPECT_EQ(kvfile::find_medium("hplaserjetii"), nullptr);
-  EXPECT_EQ(kvfile::find_medium("HPLaserJetII "), nullptr);
-  EXPECT_EQ(kvfile::find_medium(""), nullptr);
+  ASSERT_EQ(media().size(), 13u);
+  EXPECT_STREQ(media()[0].name, "Citoh1550");
+  EXPECT_STREQ(media()[12].name, "Screen");
+  EXPECT_EQ(find_medium("Screen")->set_up, nullptr);
+  EXPECT_EQ(find_medium("hplaserjetii"), nullptr);
+  EXPECT_EQ(find_medium("HPLaserJetII "), nullptr);
+  EXPECT_EQ(find_medium(""), nullptr);
 }
 
 // Slot 2 once when graphics mode starts, slot 3 and then slot 1 at close.
 TEST_F(PrinterTable, GraphicsModeIsEnteredOnceAndLeftAtClose) {
-  kvfile::PrinterDefaults(job_);
-  for (int slot : {0, 1, 2, 3})
-    kvfile::PrinterSetCom(job_, slot, kvfile::token_string({static_cast<kvfile::Token>('0' + slot)}));
-  ASSERT_EQ(kvfile::PrinterOpen(job_), 0);
-  ASSERT_EQ(kvfile::PrinterSetMode(job_, kvfile::PrinterMode::kGraphics), 0);
-  ASSERT_EQ(kvfile::PrinterSetMode(job_, kvfile::PrinterMode::kGraphics), 0);
-  ASSERT_EQ(kvfile::PrinterClose(job_), 0);
+  PrinterDefaults(job_);
+  for (int slot : {0, 1, 2, 3}) PrinterSetCom(job_, slot, token_string({static_cast<Token>('0' + slot)}));
+  ASSERT_EQ(PrinterOpen(job_), 0);
+  ASSERT_EQ(PrinterSetMode(job_, PrinterMode::kGraphics), 0);
+  ASSERT_EQ(PrinterSetMode(job_, PrinterMode::kGraphics), 0);
+  ASSERT_EQ(PrinterClose(job_), 0);
   EXPECT_EQ(out_.str(), "0231");
   EXPECT_FALSE(job_.open);
 
   out_.str("");
-  ASSERT_EQ(kvfile::PrinterOpen(job_), 0);
-  ASSERT_EQ(kvfile::PrinterClose(job_), 0);
+  ASSERT_EQ(PrinterOpen(job_), 0);
+  ASSERT_EQ(PrinterClose(job_), 0);
   EXPECT_EQ(out_.str(), "01");
 }
 
 TEST_F(PrinterTable, OpenAndCloseFailWithTheirSlots) {
-  kvfile::PrinterDefaults(job_);
-  kvfile::PrinterReset(job_);  // no strings at all
-  EXPECT_EQ(kvfile::PrinterOpen(job_), -1);
+  PrinterDefaults(job_);
+  PrinterReset(job_);  // no strings at all
+  EXPECT_EQ(PrinterOpen(job_), -1);
   EXPECT_FALSE(job_.open);
   EXPECT_EQ(err_.str(), "PrinterSendCommand : ! PrinterComHasToken\nPrinterOpen () 2 failed\n");
 
   PrinterDefaults(job_);
-  ASSERT_EQ(kvfile::PrinterOpen(job_), 0);
-  ASSERT_EQ(kvfile::PrinterSetMode(job_, kvfile::PrinterMode::kGraphics), 0);
-  ASSERT_EQ(kvfile::PrinterSetCom(job_, 3, kvfile::token_string({kvfile::DEC, kvfile::ADD, "A", "B"})),
-            0);  // leaving graphics fails
+  ASSERT_EQ(PrinterOpen(job_), 0);
+  ASSERT_EQ(PrinterSetMode(job_, PrinterMode::kGraphics), 0);
+  ASSERT_EQ(PrinterSetCom(job_, 3, token_string({DEC, ADD, "A", "B"})), 0);  // leaving graphics fails
   err_.str("");
-  EXPECT_EQ(kvfile::PrinterClose(job_), -1);
+  EXPECT_EQ(PrinterClose(job_), -1);
   EXPECT_EQ(out_.str(), "");
   EXPECT_EQ(err_.str(), "PrinterSendTokenString : ! PrinterGetOperand 1\n");
-  EXPECT_EQ(job_.mode, kvfile::PrinterMode::kGraphics);
+  EXPECT_EQ(job_.mode, PrinterMode::kGraphics);
   EXPECT_FALSE(job_.open);
 }
 
