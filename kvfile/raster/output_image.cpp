@@ -8,18 +8,11 @@
 #if defined(__x86_64__) || defined(__i386__)
 #include <cpuid.h>
 #include <immintrin.h>
-#if __has_include(<sys/platform/x86.h>)
 // The C library's reading of the processor (glibc 2.33 on). The header is written for C: its _Bool is
-// known to g++ as an extension, to other C++ compilers not.
-#ifndef _Bool
-#define _Bool bool
-#define KV_BOOL_FOR_C_HEADER
-#endif
+// known to g++ as an extension, not to clang++, which asks the processor itself (the fuzzing build).
+#if __has_include(<sys/platform/x86.h>) && !defined(__clang__)
 #include <sys/platform/x86.h>
-#ifdef KV_BOOL_FOR_C_HEADER
-#undef _Bool
-#undef KV_BOOL_FOR_C_HEADER
-#endif
+#define KV_CPU_FEATURES_TOLD 1
 #endif
 #endif
 
@@ -113,7 +106,7 @@ __attribute__((target("avx2"), noinline)) void copy_pixel_bytes_avx2(const uint8
 // processor the first time a large picture wants it, with one question for the 128-bit loop (the
 // compiler's own feature test asks dozens at every start, each of them slow under a hypervisor).
 PixelByteLoop pixel_byte_loop(long raster_bytes) {
-#if __has_include(<sys/platform/x86.h>)
+#ifdef KV_CPU_FEATURES_TOLD
   // Told, the loops cost nothing to choose: they are taken for every picture (measured: no picture is
   // slower, one of 40 x 24 pixels neither).
   (void)raster_bytes;

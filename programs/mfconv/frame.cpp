@@ -90,14 +90,13 @@ void read_other(kvfile::RecordingInput& recording, const std::string& input_name
 template <class OpenOutput, class Note>
 bool convert(const kvfile::Options& options, std::istream& in, const std::string& input_name,
              OpenOutput open_output, Note note) {
-  using namespace kvfile;
-  const kvfile::FormatRow& format = *format_of(options.format);
+  const kvfile::FormatRow& format = *kvfile::format_of(options.format);
   if (format.write == nullptr) {
     kvfile::JsonOutput json;
     // What the input says it has to come (the rest of a file) is room to keep, not a read.
     constexpr std::streamsize kMostAtFirst = std::streamsize{1} << 28;
     json.reserve(static_cast<size_t>(std::clamp<std::streamsize>(in.rdbuf()->in_avail(), 0, kMostAtFirst)));
-    const int version = decode(*in.rdbuf(), input_name, kvfile::kAllSections, json);
+    const int version = kvfile::decode(*in.rdbuf(), input_name, kvfile::kAllSections, json);
     kvfile::Sink sink(open_output());
     json.write(input_name, version, sink);
     return sink.flush();
@@ -110,10 +109,11 @@ bool convert(const kvfile::Options& options, std::istream& in, const std::string
                                           : options.reference ? kvfile::kRefMeas
                                                               : kvfile::kNewMeas);
   if (format.settings || options.labels) selection |= kvfile::kSettings;
-  decode(recording, input_name, selection, collector);
+  kvfile::decode(recording, input_name, selection, collector);
   kvfile::Capture& capture = collector.capture;
   kvfile::Options shown = options;
-  if (shown.kind < 0) shown.kind = first_kind(capture, both || !options.reference, both || options.reference);
+  if (shown.kind < 0)
+    shown.kind = kvfile::first_kind(capture, both || !options.reference, both || options.reference);
   if (format.samples) {
     const kvfile::MeasurementCapture& chosen = capture.measurements[options.reference ? 1 : 0];
     const bool held = shown.kind >= 0 && (both ? capture.measurements[0].holds(shown.kind) ||

@@ -227,7 +227,11 @@ TEST(Decoder, TagsNameTheRecordsTheCaptureIsMadeOf) {
         continue;
       }
       // The fields that the listing shows in a way of their own: their headings and their fields.
-      if (tag.id >= kvfile::Id::kQualChannels) {
+      using kvfile::Id;
+      static const std::set<Id> kShownTheirOwnWay = {Id::kQualChannels,  Id::kQualLevels, Id::kStampPrefix,
+                                                     Id::kChannelDelays, Id::kDisaFlags,  Id::kViewChannels,
+                                                     Id::kLineOrder};
+      if (kShownTheirOwnWay.count(tag.id) != 0) {
         EXPECT_TRUE(name == name_of_tag(tag) || name == "field " + name_of_tag(tag)) << name;
         continue;
       }
